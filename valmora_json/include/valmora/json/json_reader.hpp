@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "valmora/base/result.hpp"
+
+namespace valmora::json {
+
+// Why a text is not the JSON that was expected. Callers of this system only
+// ever need to know that reading failed; the message helps in tests.
+struct JsonError {
+  std::string message;
+  std::size_t offset = 0;  // byte offset in the text where the problem was found
+};
+
+// The kind of the next value, as told by its first byte.
+enum class JsonKind : std::uint8_t { Null, Boolean, Number, String, Array, Object };
+
+// A number classified exactly: integers that fit in 64 bits as unsigned
+// (non-negative) or signed (negative), everything else as a finite double.
+struct JsonNumber {
+  enum class Kind : std::uint8_t { Unsigned, Signed, Double };
+  Kind kind = Kind::Unsigned;
+  std::uint64_t unsigned_value = 0;
+  std::int64_t signed_value = 0;
+  double double_value = 0.0;
+
+  // The value as a double, whatever its kind.
+  double as_double() const noexcept;
+};
+
+// A strict pull reader over one JSON text held in memory. Every value that
+// passes through it, skipped ones included, is fully validated: UTF-8 in
+// strings, escapes (no lone surrogates), number syntax (overflow to infinity
+// is an error), structure. Nothing recurses: nesting is tracked on an explicit
+// stack, so any depth costs memory linear in the depth and no call stack.
+//
+// Usage, for an object:
+//   reader.begin_object();
+//   while (auto name = reader.next_member()) { ...read or skip the value... }
+// A failed call leaves the reader in an unspecified state; stop using it.
+class JsonReader {
+ public:
+  explicit JsonReader(std::string_view text) noexcept;
+
+  // Skips whitespace and tells the kind of the next value without consuming
+  // it. Fails when no value can start there.
+  Result<JsonKind, JsonError> peek_kind();
+
+  Result<void, JsonError> read_null();
+  Result<bool, JsonError> read_bool();
+  Result<JsonNumber, JsonError> read_number();
+  // Appends the unescaped string to `out` (the caller clears it if needed).
+  Result<void, JsonError> read_string(std::string& out);
+  Result<std::string, JsonError> read_string();
+
+  // Consumes "[" ; then call next_element() before each element.
+  Result<void, JsonError> begin_array();
+  // True when another element follows (a separating comma is consumed);
+  // false when the array has ended (its "]" is consumed).
+  Result<bool, JsonError> next_element();
+
+  // Consumes "{"; then call next_member() before each member.
+  Result<void, JsonError> begin_object();
+  // The next member's unescaped name, with its ":" consumed, or nullopt when
+  // the object has ended (its "}" is consumed). The view stays valid until
+  // the next call on the reader.
+  Result<std::optional<std::string_view>, JsonError> next_member();
+
+  // Reads and discards one whole value of any kind and depth, validating it.
+  Result<void, JsonError> skip_value();
+
+  // Succeeds when only whitespace is left.
+  Result<void, JsonError> finish();
+
+  // Byte offset of the next unread byte.
+  std::size_t offset() const noexcept;
+
+ private:
+  std::string_view text_;
+  std::size_t position_ = 0;
+  std::vector<char> open_;      // '[' or '{' for each container being read
+  bool first_in_container_ = true;
+  std::string name_scratch_;    // backs a member name that held escapes
+};
+
+}  // namespace valmora::json

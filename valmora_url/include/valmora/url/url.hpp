@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace valmora::url {
+
+// A URL parsed and normalised by the WHATWG URL Standard's basic URL parser.
+// Components are held as their serialized texts.
+class Url {
+ public:
+  // Parses `input` as an absolute URL, or as a reference against `base`.
+  // Returns nullopt on a validation failure that makes parsing fail.
+  static std::optional<Url> parse(std::string_view input, const Url* base = nullptr);
+
+  // The serialization (href).
+  const std::string& href() const noexcept;
+
+  std::string_view scheme() const noexcept;    // without the ":"
+  std::string_view username() const noexcept;  // percent-encoded, may be empty
+  std::string_view password() const noexcept;  // percent-encoded, may be empty
+  bool has_host() const noexcept;
+  std::string_view host() const noexcept;      // serialized host ("[::1]" for IPv6), empty when none
+  std::optional<std::uint16_t> port() const noexcept;  // absent when default or not given
+  std::string_view path() const noexcept;      // serialized path ("/a/b", or the opaque path)
+  bool has_opaque_path() const noexcept;
+  std::optional<std::string_view> query() const noexcept;     // without the "?"
+  std::optional<std::string_view> fragment() const noexcept;  // without the "#"
+  bool is_special() const noexcept;
+
+  // The href with a non-empty password replaced by "***", for messages.
+  std::string redacted() const;
+
+  // Appends form-urlencoded (name, value) pairs to the query: "&" after an
+  // existing query, "?" to start one; the fragment stays after the query.
+  void append_query_pairs(std::span<const std::pair<std::string, std::string>> pairs);
+
+  friend bool operator==(const Url&, const Url&) = default;
+
+ private:
+  // Implementation-defined; a single href with component offsets or separate
+  // component strings.
+};
+
+// application/x-www-form-urlencoded serialization of (name, value) pairs:
+// letters, digits and "*-._" stay, space becomes "+", every other byte of the
+// UTF-8 text becomes "%XX" with upper-case hex digits; "=" joins name and
+// value, "&" joins pairs.
+std::string form_urlencode(std::span<const std::pair<std::string, std::string>> pairs);
+
+}  // namespace valmora::url
