@@ -2,10 +2,9 @@
 // demonstration and for trying the server by hand. It serves the version,
 // the vendor branches and the current-day prices of a fixed catalogue over
 // HTTP on 127.0.0.1, on the port given as the first argument (0 picks a free
-// one), and prints "listening on PORT" once it accepts connections. It stops
-// when its standard input closes.
+// one), and prints "listening on PORT" once it accepts connections. It runs
+// until it is stopped by a signal.
 #include <httplib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -14,7 +13,6 @@
 #include <iostream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "valmora/json/json_value.hpp"
@@ -173,13 +171,6 @@ int main(int argc, char** argv) {
     std::cerr << "cannot listen on 127.0.0.1:" << port << "\n";
     return 1;
   }
-  std::thread listener([&server] { server.listen_after_bind(); });
   std::cout << "listening on " << bound << std::endl;
-  // Serve until whoever started us closes our standard input.
-  char buffer[256];
-  while (read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
-  }
-  server.stop();
-  listener.join();
-  return 0;
+  return server.listen_after_bind() ? 0 : 1;
 }

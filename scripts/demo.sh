@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the server and the stand-in price API,
+# starts the stand-in on a free port of 127.0.0.1, points the server at it and
+# sends a few requests, printing each request line (>>>) and the server's
+# answer (<<<). Request lines given on standard input replace the built-in ones.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh >&2
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++ >&2
+cmake --build build/release --target valmora_rpc_server price_api_fixture >&2
+
+workdir=$(mktemp -d)
+build/release/tools/price_api_fixture/price_api_fixture 0 >"$workdir/fixture.out" &
+fixture=$!
+trap 'kill "$fixture" 2>/dev/null; rm -rf "$workdir"' EXIT
+for _ in $(seq 100); do
+  grep -q "^listening on" "$workdir/fixture.out" && break
+  sleep 0.05
+done
+port=$(awk '/^listening on/ {print $3}' "$workdir/fixture.out")
+echo "stand-in price API on http://127.0.0.1:$port/" >&2
+
+if [ -t 0 ]; then
+  exec 0<<'LINES'
+{"jsonrpc":"2.0","id":1,"method":"version.get"}
+{"jsonrpc":"2.0","id":2,"method":"vendor.get"}
+{"jsonrpc":"2.0","id":3,"method":"product-prices.current-day.get","params":{"branchIds":["1001","2001"],"orderBy":"price","sortOrder":"desc","page":0,"size":2}}
+{"jsonrpc":"2.0","id":4,"method":"product-prices.current-day.get","params":{"branchIds":[]}}
+{"jsonrpc":"2.0","id":5,"method":"product-prices.current-day.get","params":{"branchIds":["9999"]}}
+{"jsonrpc":"2.0","id":"six","method":"price.get"}
+not json at all
+LINES
+fi
+
+export VALMORA_BASE_URI="http://127.0.0.1:$port/"
+coproc SERVER { exec build/release/valmora_rpc_server/valmora_rpc_server; }
+while IFS= read -r line; do
+  [ -z "${line//[[:space:]]/}" ] && continue
+  echo ">>> $line"
+  printf '%s\n' "$line" >&"${SERVER[1]}"
+  IFS= read -r answer <&"${SERVER[0]}"
+  echo "<<< $answer"
+done
+exec {SERVER[1]}>&-
+wait "$SERVER_PID"
