@@ -42,5 +42,5 @@ while IFS= read -r line; do
   IFS= read -r answer <&"${SERVER[0]}"
   echo "<<< $answer"
 done
-exec {SERVER[1]}>&-
+eval "exec ${SERVER[1]}>&-"
 wait "$SERVER_PID"
