@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <span>
+
+#include "valmora/base/result.hpp"
+#include "valmora/rpc_server/process_error.hpp"
+
+namespace valmora::rpc_server::adapters {
+
+// Reads from a file descriptor with read(2), retrying on EINTR. Does not own
+// the descriptor.
+class FdSource {
+ public:
+  explicit FdSource(int fd) noexcept : fd_(fd) {}
+  Result<std::size_t, ProcessError> read(std::span<char> buffer);
+
+ private:
+  int fd_;
+};
+
+// Writes to a file descriptor with write(2), retrying on EINTR. Nothing is
+// held back, so flush() has nothing to do. Does not own the descriptor.
+class FdSink {
+ public:
+  explicit FdSink(int fd) noexcept : fd_(fd) {}
+  Result<std::size_t, ProcessError> write(std::span<const char> bytes);
+  Result<void, ProcessError> flush();
+
+ private:
+  int fd_;
+};
+
+}  // namespace valmora::rpc_server::adapters

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "valmora/base/result.hpp"
+#include "valmora/rpc_server/adapters/byte_streams.hpp"
+#include "valmora/rpc_server/process_error.hpp"
+
+namespace valmora::rpc_server::adapters {
+
+// Splits a byte source into lines. A line ends at a line feed, which is
+// removed together with one carriage return directly before it; a last line
+// without a line feed is delivered as it is. Lines have no length limit: each
+// byte is searched for the line feed once, however many reads a line takes.
+template <ByteSource Source>
+class LineReader {
+ public:
+  static constexpr std::size_t kChunkSize = 8192;
+
+  explicit LineReader(Source source) : source_(std::move(source)) {}
+
+  // The next line, or nullopt when no bytes are left. The view stays valid
+  // until the next call.
+  Result<std::optional<std::string_view>, ProcessError> next_line() {
+    while (true) {
+      const char* begin = buffer_.data();
+      const void* found = std::memchr(begin + scanned_, '\n', buffer_.size() - scanned_);
+      if (found != nullptr) {
+        const auto end = static_cast<std::size_t>(static_cast<const char*>(found) - begin);
+        std::string_view line(begin + start_, end - start_);
+        if (!line.empty() && line.back() == '\r') {
+          line.remove_suffix(1);
+        }
+        start_ = scanned_ = end + 1;
+        return std::optional<std::string_view>(line);
+      }
+      scanned_ = buffer_.size();
+      if (ended_) {
+        if (start_ == buffer_.size()) {
+          return std::optional<std::string_view>();
+        }
+        std::string_view line(begin + start_, buffer_.size() - start_);
+        start_ = buffer_.size();
+        return std::optional<std::string_view>(line);
+      }
+      auto read = read_chunk();
+      if (!read) {
+        return fail(std::move(read).error());
+      }
+    }
+  }
+
+ private:
+  Result<void, ProcessError> read_chunk() {
+    // Drop the lines already handed out, so the buffer holds one line at a time.
+    if (start_ > 0) {
+      buffer_.erase(0, start_);
+      scanned_ -= start_;
+      start_ = 0;
+      // After a very long line, give its memory back.
+      if (buffer_.capacity() > kShrinkAbove && buffer_.size() < kChunkSize) {
+        buffer_.shrink_to_fit();
+      }
+    }
+    const std::size_t old_size = buffer_.size();
+    buffer_.resize(old_size + kChunkSize);
+    auto read = source_.read(std::span<char>(buffer_.data() + old_size, kChunkSize));
+    if (!read) {
+      buffer_.resize(old_size);
+      return fail(std::move(read).error());
+    }
+    const std::size_t count = *read < kChunkSize ? *read : kChunkSize;
+    buffer_.resize(old_size + count);
+    if (count == 0) {
+      ended_ = true;
+    }
+    return {};
+  }
+
+  static constexpr std::size_t kShrinkAbove = std::size_t{1} << 20;
+
+  Source source_;
+  std::string buffer_;
+  std::size_t start_ = 0;    // first byte of the line not yet handed out
+  std::size_t scanned_ = 0;  // bytes before this hold no line feed after start_
+  bool ended_ = false;
+};
+
+}  // namespace valmora::rpc_server::adapters

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "valmora/base/result.hpp"
+#include "valmora/json/json_value.hpp"
+#include "valmora/rpc_server/application/rpc_sort_order.hpp"
+
+namespace valmora::rpc_server::application {
+
+// The parameters of "product-prices.current-day.get". The declaration order
+// is the order of the positional (array) form. An absent field stays absent
+// all the way into the query; nothing is defaulted.
+struct ProductPricesCurrentDayParams {
+  std::vector<std::string> branch_ids;       // "branchIds", required
+  std::optional<std::string> order_by;       // "orderBy"
+  std::optional<RpcSortOrder> sort_order;    // "sortOrder"
+  std::optional<bool> only_in_my_branches;   // "onlyInMyBranches"
+  std::optional<std::uint64_t> category_id;  // "categoryId"
+  std::optional<bool> group_by_vendor;       // "groupByVendor"
+  std::optional<std::uint64_t> page;         // "page"
+  std::optional<std::uint64_t> size;         // "size"
+
+  friend bool operator==(const ProductPricesCurrentDayParams&,
+                         const ProductPricesCurrentDayParams&) = default;
+};
+
+// Decodes the params value of a request, either an object with named members
+// or an array by position. On failure the text is the decoder message that
+// the client is shown (without the method's prefix). An empty "branchIds"
+// list decodes; refusing it is the caller's check.
+Result<ProductPricesCurrentDayParams, std::string> decode_product_prices_current_day_params(
+    const json::JsonValue& params);
+
+}  // namespace valmora::rpc_server::application

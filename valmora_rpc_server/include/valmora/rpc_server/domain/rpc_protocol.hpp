@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "valmora/base/result.hpp"
+#include "valmora/json/json_reader.hpp"
+#include "valmora/json/json_value.hpp"
+
+namespace valmora::rpc_server::domain {
+
+// One request, decoded from one input line.
+struct RpcRequest {
+  json::JsonValue id;
+  std::string method;
+  // Absent when the member is missing or null.
+  std::optional<json::JsonValue> params;
+
+  friend bool operator==(const RpcRequest&, const RpcRequest&) = default;
+};
+
+// The error object of a response; it never carries a "data" member.
+struct RpcError {
+  std::int32_t code = 0;
+  std::string message;
+
+  friend bool operator==(const RpcError&, const RpcError&) = default;
+};
+
+// One response, encoded into one output line. Responses built by this system
+// hold exactly one of `result` and `error`; the encoder writes whatever is
+// present.
+struct RpcResponse {
+  static constexpr std::string_view jsonrpc = "2.0";
+  json::JsonValue id;
+  std::optional<json::JsonValue> result;
+  std::optional<RpcError> error;
+
+  // -32700, id null: the line was not a decodable request.
+  static RpcResponse parse_error();
+  // -32601: the method is not offered.
+  static RpcResponse method_not_found(json::JsonValue id);
+  // -32602 with the caller's message: the parameters are missing or wrong.
+  static RpcResponse invalid_params(json::JsonValue id, std::string_view message);
+
+  friend bool operator==(const RpcResponse&, const RpcResponse&) = default;
+};
+
+inline constexpr std::int32_t kParseErrorCode = -32700;
+inline constexpr std::int32_t kMethodNotFoundCode = -32601;
+inline constexpr std::int32_t kInvalidParamsCode = -32602;
+inline constexpr std::int32_t kServerErrorCode = -32000;
+
+// Arrays and objects nest at most this deep in a request, the request itself
+// being level 1. Members that the request does not have are exempt.
+inline constexpr std::size_t kMaxRequestDepth = 127;
+
+// Decodes one line, in object form {"id":..,"method":..,"params":..} or
+// positional form [id, method, params?]. Only JSON whitespace may surround the
+// request.
+Result<RpcRequest, json::JsonError> decode_rpc_request(std::string_view line);
+
+// Appends the compact JSON of `response` to `out`, without a line terminator.
+void write_rpc_response(std::string& out, const RpcResponse& response);
+// The compact JSON of `response` in a fresh buffer.
+std::string encode_rpc_response(const RpcResponse& response);
+
+}  // namespace valmora::rpc_server::domain

@@ -1,0 +1,165 @@
+#include "valmora/rpc_server/application/json_value_description.hpp"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <type_traits>
+#include <variant>
+
+#include "valmora/json/json_writer.hpp"
+
+namespace valmora::rpc_server::application {
+namespace {
+
+void append_hex(std::string& out, std::uint32_t value) {
+  constexpr std::string_view kDigits = "0123456789abcdef";
+  char digits[8];
+  std::size_t count = 0;
+  do {
+    digits[count++] = kDigits[value & 0xFU];
+    value >>= 4U;
+  } while (value != 0);
+  while (count > 0) {
+    out += digits[--count];
+  }
+}
+
+// Length of the well-formed UTF-8 sequence that starts at `at`, or 0 when the
+// bytes there are not one.
+std::size_t utf8_sequence_length(std::string_view text, std::size_t at) {
+  const auto byte = [&](std::size_t index) { return static_cast<unsigned char>(text[index]); };
+  const unsigned char lead = byte(at);
+  std::size_t length = 0;
+  unsigned char second_low = 0x80;
+  unsigned char second_high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) second_low = 0xA0;
+    if (lead == 0xED) second_high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) second_low = 0x90;
+    if (lead == 0xF4) second_high = 0x8F;  // nothing beyond U+10FFFF
+  } else {
+    return 0;
+  }
+  if (text.size() - at < length) return 0;
+  if (byte(at + 1) < second_low || byte(at + 1) > second_high) return 0;
+  for (std::size_t index = at + 2; index < at + length; ++index) {
+    if (byte(index) < 0x80 || byte(index) > 0xBF) return 0;
+  }
+  return length;
+}
+
+std::uint32_t decode_code_point(std::string_view text, std::size_t at, std::size_t length) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  std::uint32_t code_point = length == 2   ? (lead & 0x1FU)
+                             : length == 3 ? (lead & 0x0FU)
+                                           : (lead & 0x07U);
+  for (std::size_t index = at + 1; index < at + length; ++index) {
+    code_point = (code_point << 6U) | (static_cast<unsigned char>(text[index]) & 0x3FU);
+  }
+  return code_point;
+}
+
+// The string between double quotes. Quote and backslash get a backslash;
+// tab, carriage return and line feed their short escapes; every other
+// character that could break or hide a line (controls, U+007F, U+0085, the
+// line and paragraph separators) becomes \u{hex}, and a byte that is not
+// UTF-8 becomes \xhh, so the text stays on one line and valid UTF-8.
+void append_quoted(std::string& out, std::string_view text) {
+  out += '"';
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x80) {
+      switch (byte) {
+        case '"':
+          out += "\\\"";
+          break;
+        case '\\':
+          out += "\\\\";
+          break;
+        case '\t':
+          out += "\\t";
+          break;
+        case '\r':
+          out += "\\r";
+          break;
+        case '\n':
+          out += "\\n";
+          break;
+        case '\0':
+          out += "\\0";
+          break;
+        default:
+          if (byte < 0x20 || byte == 0x7F) {
+            out += "\\u{";
+            append_hex(out, byte);
+            out += '}';
+          } else {
+            out += static_cast<char>(byte);
+          }
+      }
+      ++at;
+      continue;
+    }
+    const std::size_t length = utf8_sequence_length(text, at);
+    if (length == 0) {
+      out += "\\x";
+      if (byte < 0x10) out += '0';
+      append_hex(out, byte);
+      ++at;
+      continue;
+    }
+    const std::uint32_t code_point = decode_code_point(text, at, length);
+    if (code_point == 0x85 || code_point == 0x2028 || code_point == 0x2029) {
+      out += "\\u{";
+      append_hex(out, code_point);
+      out += '}';
+    } else {
+      out.append(text.substr(at, length));
+    }
+    at += length;
+  }
+  out += '"';
+}
+
+std::string describe_double(double value) {
+  if (std::isnan(value)) return "floating point `NaN`";
+  if (std::isinf(value)) return value > 0 ? "floating point `inf`" : "floating point `-inf`";
+  return "floating point `" + json::format_json_double(value) + "`";
+}
+
+}  // namespace
+
+std::string describe_json_value(const json::JsonValue& value) {
+  return std::visit(
+      [](const auto& held) -> std::string {
+        using Held = std::decay_t<decltype(held)>;
+        if constexpr (std::is_same_v<Held, std::nullptr_t>) {
+          return "null";
+        } else if constexpr (std::is_same_v<Held, bool>) {
+          return held ? "boolean `true`" : "boolean `false`";
+        } else if constexpr (std::is_same_v<Held, std::uint64_t> ||
+                             std::is_same_v<Held, std::int64_t>) {
+          return "integer `" + std::to_string(held) + "`";
+        } else if constexpr (std::is_same_v<Held, double>) {
+          return describe_double(held);
+        } else if constexpr (std::is_same_v<Held, std::string>) {
+          std::string out = "string ";
+          append_quoted(out, held);
+          return out;
+        } else if constexpr (std::is_same_v<Held, json::JsonArray>) {
+          return "sequence";
+        } else {
+          return "map";
+        }
+      },
+      value.storage());
+}
+
+}  // namespace valmora::rpc_server::application

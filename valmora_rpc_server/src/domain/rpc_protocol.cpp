@@ -1,0 +1,230 @@
+#include "valmora/rpc_server/domain/rpc_protocol.hpp"
+
+#include <string>
+#include <utility>
+
+#include "valmora/json/json_parse.hpp"
+#include "valmora/json/json_writer.hpp"
+
+namespace valmora::rpc_server::domain {
+namespace {
+
+using json::JsonError;
+using json::JsonKind;
+using json::JsonReader;
+using json::JsonValue;
+
+// The request is level 1, so its id and params may nest one level less.
+constexpr std::size_t kMemberDepth = kMaxRequestDepth - 1;
+
+JsonError error_at(const JsonReader& reader, std::string message) {
+  return JsonError{std::move(message), reader.offset()};
+}
+
+Result<std::string, JsonError> read_method(JsonReader& reader) {
+  auto kind = reader.peek_kind();
+  if (!kind) {
+    return fail(std::move(kind).error());
+  }
+  if (*kind != JsonKind::String) {
+    return fail(error_at(reader, "invalid type: method must be a string"));
+  }
+  return reader.read_string();
+}
+
+// A null value means absent params.
+Result<std::optional<JsonValue>, JsonError> read_params(JsonReader& reader) {
+  auto value = json::read_value(reader, kMemberDepth);
+  if (!value) {
+    return fail(std::move(value).error());
+  }
+  if (value->is_null()) {
+    return std::optional<JsonValue>();
+  }
+  return std::optional<JsonValue>(std::move(value).value());
+}
+
+Result<RpcRequest, JsonError> read_object_form(JsonReader& reader) {
+  if (auto begun = reader.begin_object(); !begun) {
+    return fail(std::move(begun).error());
+  }
+  RpcRequest request;
+  bool has_id = false;
+  bool has_method = false;
+  bool has_params = false;
+  while (true) {
+    auto member = reader.next_member();
+    if (!member) {
+      return fail(std::move(member).error());
+    }
+    if (!member->has_value()) {
+      break;
+    }
+    const std::string_view name = **member;
+    if (name == "id") {
+      if (has_id) {
+        return fail(error_at(reader, "duplicate field `id`"));
+      }
+      has_id = true;
+      auto id = json::read_value(reader, kMemberDepth);
+      if (!id) {
+        return fail(std::move(id).error());
+      }
+      request.id = std::move(id).value();
+    } else if (name == "method") {
+      if (has_method) {
+        return fail(error_at(reader, "duplicate field `method`"));
+      }
+      has_method = true;
+      auto method = read_method(reader);
+      if (!method) {
+        return fail(std::move(method).error());
+      }
+      request.method = std::move(method).value();
+    } else if (name == "params") {
+      if (has_params) {
+        return fail(error_at(reader, "duplicate field `params`"));
+      }
+      has_params = true;
+      auto params = read_params(reader);
+      if (!params) {
+        return fail(std::move(params).error());
+      }
+      request.params = std::move(params).value();
+    } else if (auto skipped = reader.skip_value(); !skipped) {
+      // Members the request does not have are validated but not kept.
+      return fail(std::move(skipped).error());
+    }
+  }
+  if (!has_id) {
+    return fail(error_at(reader, "missing field `id`"));
+  }
+  if (!has_method) {
+    return fail(error_at(reader, "missing field `method`"));
+  }
+  return request;
+}
+
+Result<RpcRequest, JsonError> read_positional_form(JsonReader& reader) {
+  const auto invalid_length = [&reader] {
+    return error_at(reader, "invalid length: expected an array of 2 or 3 elements");
+  };
+  if (auto begun = reader.begin_array(); !begun) {
+    return fail(std::move(begun).error());
+  }
+  RpcRequest request;
+  auto more = reader.next_element();
+  if (!more) {
+    return fail(std::move(more).error());
+  }
+  if (!*more) {
+    return fail(invalid_length());
+  }
+  auto id = json::read_value(reader, kMemberDepth);
+  if (!id) {
+    return fail(std::move(id).error());
+  }
+  request.id = std::move(id).value();
+
+  more = reader.next_element();
+  if (!more) {
+    return fail(std::move(more).error());
+  }
+  if (!*more) {
+    return fail(invalid_length());
+  }
+  auto method = read_method(reader);
+  if (!method) {
+    return fail(std::move(method).error());
+  }
+  request.method = std::move(method).value();
+
+  more = reader.next_element();
+  if (!more) {
+    return fail(std::move(more).error());
+  }
+  if (!*more) {
+    return request;
+  }
+  auto params = read_params(reader);
+  if (!params) {
+    return fail(std::move(params).error());
+  }
+  request.params = std::move(params).value();
+
+  more = reader.next_element();
+  if (!more) {
+    return fail(std::move(more).error());
+  }
+  if (*more) {
+    return fail(invalid_length());
+  }
+  return request;
+}
+
+RpcResponse error_response(JsonValue id, std::int32_t code, std::string message) {
+  return RpcResponse{std::move(id), std::nullopt, RpcError{code, std::move(message)}};
+}
+
+}  // namespace
+
+RpcResponse RpcResponse::parse_error() {
+  return error_response(JsonValue(nullptr), kParseErrorCode, "Parse error");
+}
+
+RpcResponse RpcResponse::method_not_found(JsonValue id) {
+  return error_response(std::move(id), kMethodNotFoundCode, "Method not found");
+}
+
+RpcResponse RpcResponse::invalid_params(JsonValue id, std::string_view message) {
+  return error_response(std::move(id), kInvalidParamsCode, std::string(message));
+}
+
+Result<RpcRequest, JsonError> decode_rpc_request(std::string_view line) {
+  JsonReader reader(line);
+  auto kind = reader.peek_kind();
+  if (!kind) {
+    return fail(std::move(kind).error());
+  }
+  Result<RpcRequest, JsonError> request =
+      *kind == JsonKind::Object ? read_object_form(reader)
+      : *kind == JsonKind::Array
+          ? read_positional_form(reader)
+          : Result<RpcRequest, JsonError>(
+                fail(error_at(reader, "invalid type: expected a request object or array")));
+  if (!request) {
+    return request;
+  }
+  if (auto finished = reader.finish(); !finished) {
+    return fail(std::move(finished).error());
+  }
+  return request;
+}
+
+void write_rpc_response(std::string& out, const RpcResponse& response) {
+  out += R"({"jsonrpc":)";
+  json::write_json_string(out, RpcResponse::jsonrpc);
+  out += R"(,"id":)";
+  json::write_json(out, response.id);
+  if (response.result) {
+    out += R"(,"result":)";
+    json::write_json(out, *response.result);
+  }
+  if (response.error) {
+    out += R"(,"error":{"code":)";
+    out += std::to_string(response.error->code);
+    out += R"(,"message":)";
+    json::write_json_string(out, response.error->message);
+    out += '}';
+  }
+  out += '}';
+}
+
+std::string encode_rpc_response(const RpcResponse& response) {
+  std::string out;
+  out.reserve(128);
+  write_rpc_response(out, response);
+  return out;
+}
+
+}  // namespace valmora::rpc_server::domain
