@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "valmora/base/result.hpp"
+#include "valmora/json/json_reader.hpp"
+#include "valmora/version_api/domain/version.hpp"
+
+namespace valmora::version_api {
+
+// The body of the version endpoint: an object with the string member
+// "version", or a one-element array holding that string.
+struct VersionResponse {
+  std::string version;  // "version"
+
+  friend bool operator==(const VersionResponse&, const VersionResponse&) = default;
+};
+
+// Decodes a body holding exactly one such value; the error is for
+// diagnostics only.
+Result<VersionResponse, json::JsonError> decode_version_response(std::string_view body);
+
+// Wire to domain, moving the text.
+Version to_version(VersionResponse&& response) noexcept;
+
+}  // namespace valmora::version_api
