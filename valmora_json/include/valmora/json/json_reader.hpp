@@ -82,11 +82,29 @@ class JsonReader {
   std::size_t offset() const noexcept;
 
  private:
+  // The helpers below report failure by returning false (or nullptr) after
+  // recording the message and offset; the public calls turn that into a
+  // JsonError. This keeps the hot loops free of Result values.
+  bool take_value();
+  void skip_whitespace() noexcept;
+  bool scan_literal(std::string_view word);
+  bool scan_string(std::string* out, std::string* escape_target = nullptr, bool* escaped = nullptr);
+  const char* scan_escape(const char* p, std::string* out);
+  bool scan_number(JsonNumber* out);
+  bool scan_member_name(std::string_view* name);
+  bool skip_one_value();
+  bool set_error(const char* message, std::size_t offset) noexcept;
+  bool set_error_at(const char* message, const char* at) noexcept;
+  JsonError error() const;
+
   std::string_view text_;
   std::size_t position_ = 0;
-  std::vector<char> open_;      // '[' or '{' for each container being read
+  std::vector<char> open_;  // '[' or '{' for each container being read
   bool first_in_container_ = true;
+  bool value_expected_ = true;  // a value may (and must) be read next
   std::string name_scratch_;    // backs a member name that held escapes
+  const char* error_message_ = "";
+  std::size_t error_offset_ = 0;
 };
 
 }  // namespace valmora::json

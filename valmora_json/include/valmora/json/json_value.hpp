@@ -36,6 +36,12 @@ class JsonObject {
 
   // The value of `name`, or nullptr.
   const JsonValue* find(std::string_view name) const;
+  JsonValue* find(std::string_view name);
+
+  // An object of `members` in any order; of members named alike the last
+  // one in `members` stays. Costs O(n log n), where setting the members one
+  // by one would cost O(n^2) for names out of order.
+  static JsonObject from_members(std::vector<JsonMember> members);
 
   std::size_t size() const noexcept;
   bool empty() const noexcept;
@@ -58,18 +64,18 @@ class JsonValue {
                                std::string, JsonArray, JsonObject>;
 
   JsonValue() noexcept : storage_(nullptr) {}
-  JsonValue(std::nullptr_t) noexcept : storage_(nullptr) {}             // NOLINT
-  JsonValue(bool value) noexcept : storage_(value) {}                   // NOLINT
-  JsonValue(std::uint64_t value) noexcept : storage_(value) {}          // NOLINT
-  JsonValue(std::int64_t value) noexcept;                               // NOLINT
-  JsonValue(int value) noexcept : JsonValue(std::int64_t{value}) {}     // NOLINT
+  JsonValue(std::nullptr_t) noexcept : storage_(nullptr) {}                // NOLINT
+  JsonValue(bool value) noexcept : storage_(value) {}                      // NOLINT
+  JsonValue(std::uint64_t value) noexcept : storage_(value) {}             // NOLINT
+  JsonValue(std::int64_t value) noexcept;                                  // NOLINT
+  JsonValue(int value) noexcept : JsonValue(std::int64_t{value}) {}        // NOLINT
   JsonValue(unsigned value) noexcept : JsonValue(std::uint64_t{value}) {}  // NOLINT
-  JsonValue(double value) noexcept : storage_(value) {}                 // NOLINT
-  JsonValue(std::string value) noexcept : storage_(std::move(value)) {}  // NOLINT
-  JsonValue(std::string_view value) : storage_(std::string(value)) {}   // NOLINT
-  JsonValue(const char* value) : storage_(std::string(value)) {}        // NOLINT
-  JsonValue(JsonArray value) noexcept : storage_(std::move(value)) {}   // NOLINT
-  JsonValue(JsonObject value) noexcept : storage_(std::move(value)) {}  // NOLINT
+  JsonValue(double value) noexcept : storage_(value) {}                    // NOLINT
+  JsonValue(std::string value) noexcept : storage_(std::move(value)) {}    // NOLINT
+  JsonValue(std::string_view value) : storage_(std::string(value)) {}      // NOLINT
+  JsonValue(const char* value) : storage_(std::string(value)) {}           // NOLINT
+  JsonValue(JsonArray value) noexcept : storage_(std::move(value)) {}      // NOLINT
+  JsonValue(JsonObject value) noexcept : storage_(std::move(value)) {}     // NOLINT
 
   bool is_null() const noexcept { return std::holds_alternative<std::nullptr_t>(storage_); }
   bool is_bool() const noexcept { return std::holds_alternative<bool>(storage_); }

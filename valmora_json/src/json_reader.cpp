@@ -1,0 +1,661 @@
+#include "valmora/json/json_reader.hpp"
+
+#include <charconv>
+#include <cstring>
+#include <limits>
+#include <system_error>
+
+#include "string_scan.hpp"
+
+namespace valmora::json {
+
+namespace {
+
+using detail::byte_at;
+
+bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
+
+bool is_space(char c) noexcept { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+int hex_value(char c) noexcept {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Reads the four hexadecimal digits of a \u escape; false when they are not.
+bool read_hex4(const char* p, const char* end, unsigned& value) noexcept {
+  if (end - p < 4) {
+    return false;
+  }
+  value = 0;
+  for (int i = 0; i < 4; ++i) {
+    const int digit = hex_value(p[i]);
+    if (digit < 0) {
+      return false;
+    }
+    value = value * 16 + static_cast<unsigned>(digit);
+  }
+  return true;
+}
+
+void append_utf8(std::string& out, unsigned code_point) {
+  char bytes[4];
+  std::size_t length = 0;
+  if (code_point < 0x80) {
+    bytes[length++] = static_cast<char>(code_point);
+  } else if (code_point < 0x800) {
+    bytes[length++] = static_cast<char>(0xC0 | (code_point >> 6));
+    bytes[length++] = static_cast<char>(0x80 | (code_point & 0x3F));
+  } else if (code_point < 0x10000) {
+    bytes[length++] = static_cast<char>(0xE0 | (code_point >> 12));
+    bytes[length++] = static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+    bytes[length++] = static_cast<char>(0x80 | (code_point & 0x3F));
+  } else {
+    bytes[length++] = static_cast<char>(0xF0 | (code_point >> 18));
+    bytes[length++] = static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
+    bytes[length++] = static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+    bytes[length++] = static_cast<char>(0x80 | (code_point & 0x3F));
+  }
+  out.append(bytes, length);
+}
+
+// Parses a run of decimal digits as an exponent, saturating far beyond any
+// exponent a double can have.
+long saturated_decimal(const char* first, const char* last) noexcept {
+  long value = 0;
+  for (; first != last; ++first) {
+    value = value * 10 + (*first - '0');
+    if (value > 100'000'000) {
+      return 100'000'000;
+    }
+  }
+  return value;
+}
+
+}  // namespace
+
+double JsonNumber::as_double() const noexcept {
+  switch (kind) {
+    case Kind::Unsigned:
+      return static_cast<double>(unsigned_value);
+    case Kind::Signed:
+      return static_cast<double>(signed_value);
+    case Kind::Double:
+      break;
+  }
+  return double_value;
+}
+
+JsonReader::JsonReader(std::string_view text) noexcept
+    : text_(text.data() == nullptr ? std::string_view("") : text) {}
+
+std::size_t JsonReader::offset() const noexcept { return position_; }
+
+bool JsonReader::set_error(const char* message, std::size_t offset) noexcept {
+  error_message_ = message;
+  error_offset_ = offset;
+  return false;
+}
+
+bool JsonReader::set_error_at(const char* message, const char* at) noexcept {
+  return set_error(message, static_cast<std::size_t>(at - text_.data()));
+}
+
+JsonError JsonReader::error() const { return JsonError{error_message_, error_offset_}; }
+
+void JsonReader::skip_whitespace() noexcept {
+  while (position_ < text_.size() && is_space(text_[position_])) {
+    ++position_;
+  }
+}
+
+// Every value read claims the one place where a value is due, so that calls
+// out of order (two values without a separator) fail instead of passing
+// text that is not JSON.
+bool JsonReader::take_value() {
+  skip_whitespace();
+  if (!value_expected_) {
+    return set_error("no value is expected here", position_);
+  }
+  if (position_ >= text_.size()) {
+    return set_error("unexpected end of text, expected a value", position_);
+  }
+  value_expected_ = false;
+  return true;
+}
+
+bool JsonReader::scan_literal(std::string_view word) {
+  if (text_.size() - position_ < word.size() ||
+      std::memcmp(text_.data() + position_, word.data(), word.size()) != 0) {
+    return set_error("invalid literal", position_);
+  }
+  position_ += word.size();
+  return true;
+}
+
+// Reads the string whose opening quote is at the current position. Its
+// unescaped bytes are appended to `out` when that is set. When `out` is null
+// and `escape_target` is set, the first escape moves the string so far into
+// `escape_target` and decoding goes on there; `*escaped` then tells so.
+bool JsonReader::scan_string(std::string* out, std::string* escape_target, bool* escaped) {
+  const char* const end = text_.data() + text_.size();
+  const char* p = text_.data() + position_ + 1;
+  const char* run = p;  // first byte not yet appended to `out`
+  for (;;) {
+    p = detail::skip_read_plain(p, end);
+    if (p == end) {
+      return set_error_at("unterminated string", p);
+    }
+    const unsigned c = byte_at(p);
+    if (c == '"') {
+      if (out != nullptr) {
+        out->append(run, p);
+      }
+      position_ = static_cast<std::size_t>(p + 1 - text_.data());
+      return true;
+    }
+    if (c == '\\') {
+      if (out != nullptr) {
+        out->append(run, p);
+      } else if (escape_target != nullptr) {
+        out = escape_target;
+        out->assign(run, p);
+        *escaped = true;
+      }
+      p = scan_escape(p, out);
+      if (p == nullptr) {
+        return false;
+      }
+      run = p;
+      continue;
+    }
+    if (c < 0x20) {
+      return set_error_at("control character in string", p);
+    }
+    // Non-ASCII text usually comes in runs of multi-byte sequences.
+    do {
+      const std::size_t length = detail::utf8_sequence_length(p, end);
+      if (length == 0) {
+        return set_error_at("invalid UTF-8 in string", p);
+      }
+      p += length;
+    } while (p != end && byte_at(p) >= 0x80);
+  }
+}
+
+// Reads the escape at `p` (a backslash), appending what it stands for to
+// `out` when set. Returns the byte after it, or nullptr.
+const char* JsonReader::scan_escape(const char* p, std::string* out) {
+  const char* const end = text_.data() + text_.size();
+  if (end - p < 2) {
+    set_error_at("unterminated string", end);
+    return nullptr;
+  }
+  char simple = 0;
+  switch (p[1]) {
+    case '"':
+      simple = '"';
+      break;
+    case '\\':
+      simple = '\\';
+      break;
+    case '/':
+      simple = '/';
+      break;
+    case 'b':
+      simple = '\b';
+      break;
+    case 'f':
+      simple = '\f';
+      break;
+    case 'n':
+      simple = '\n';
+      break;
+    case 'r':
+      simple = '\r';
+      break;
+    case 't':
+      simple = '\t';
+      break;
+    case 'u': {
+      unsigned code_point = 0;
+      if (!read_hex4(p + 2, end, code_point)) {
+        set_error_at("invalid \\u escape", p);
+        return nullptr;
+      }
+      const char* next = p + 6;
+      if (code_point >= 0xDC00 && code_point <= 0xDFFF) {
+        set_error_at("lone low surrogate in \\u escape", p);
+        return nullptr;
+      }
+      if (code_point >= 0xD800 && code_point <= 0xDBFF) {
+        unsigned low = 0;
+        if (end - next < 6 || next[0] != '\\' || next[1] != 'u' || !read_hex4(next + 2, end, low) ||
+            low < 0xDC00 || low > 0xDFFF) {
+          set_error_at("lone high surrogate in \\u escape", p);
+          return nullptr;
+        }
+        code_point = 0x10000 + ((code_point - 0xD800) << 10) + (low - 0xDC00);
+        next += 6;
+      }
+      if (out != nullptr) {
+        append_utf8(*out, code_point);
+      }
+      return next;
+    }
+    default:
+      set_error_at("invalid escape in string", p);
+      return nullptr;
+  }
+  if (out != nullptr) {
+    out->push_back(simple);
+  }
+  return p + 2;
+}
+
+// Reads the number at the current position following the JSON grammar
+// exactly. With `out` null the number is only validated, which still
+// includes the check that it does not overflow a double.
+bool JsonReader::scan_number(JsonNumber* out) {
+  const char* const begin = text_.data() + position_;
+  const char* const end = text_.data() + text_.size();
+  const char* p = begin;
+  const bool negative = *p == '-';
+  if (negative) {
+    ++p;
+  }
+  const char* const integer_begin = p;
+  if (p == end || !is_digit(*p)) {
+    return set_error_at("invalid number", begin);
+  }
+  if (*p == '0') {
+    ++p;
+  } else {
+    while (p != end && is_digit(*p)) ++p;
+  }
+  const char* const integer_end = p;
+  const char* fraction_begin = p;
+  const char* fraction_end = p;
+  bool integral = true;
+  if (p != end && *p == '.') {
+    ++p;
+    fraction_begin = p;
+    if (p == end || !is_digit(*p)) {
+      return set_error_at("invalid number: digits must follow the decimal point", begin);
+    }
+    while (p != end && is_digit(*p)) ++p;
+    fraction_end = p;
+    integral = false;
+  }
+  long exponent = 0;
+  if (p != end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    bool exponent_negative = false;
+    if (p != end && (*p == '+' || *p == '-')) {
+      exponent_negative = *p == '-';
+      ++p;
+    }
+    const char* const exponent_begin = p;
+    if (p == end || !is_digit(*p)) {
+      return set_error_at("invalid number: digits must follow the exponent", begin);
+    }
+    while (p != end && is_digit(*p)) ++p;
+    exponent = saturated_decimal(exponent_begin, p);
+    if (exponent_negative) {
+      exponent = -exponent;
+    }
+    integral = false;
+  }
+  position_ = static_cast<std::size_t>(p - text_.data());
+
+  const auto integer_digits = static_cast<long>(integer_end - integer_begin);
+  if (integral && integer_digits <= 20) {
+    std::uint64_t magnitude = 0;
+    bool fits = true;
+    for (const char* digit = integer_begin; digit != integer_end; ++digit) {
+      const auto value = static_cast<std::uint64_t>(*digit - '0');
+      if (magnitude > (std::numeric_limits<std::uint64_t>::max() - value) / 10) {
+        fits = false;
+        break;
+      }
+      magnitude = magnitude * 10 + value;
+    }
+    constexpr std::uint64_t kSignedLimit = std::uint64_t{1} << 63;
+    // "-0" is not a negative integer: it goes on as the double -0.0, which
+    // keeps its sign when written back.
+    if (fits && (!negative || (magnitude != 0 && magnitude <= kSignedLimit))) {
+      if (out != nullptr) {
+        if (!negative) {
+          out->kind = JsonNumber::Kind::Unsigned;
+          out->unsigned_value = magnitude;
+        } else {
+          out->kind = JsonNumber::Kind::Signed;
+          out->signed_value = magnitude == kSignedLimit ? std::numeric_limits<std::int64_t>::min()
+                                                        : -static_cast<std::int64_t>(magnitude);
+        }
+      }
+      return true;
+    }
+  }
+
+  // A value below 10^(integer digits + exponent) cannot reach the largest
+  // double (about 1.8e308), so a number that is only validated needs no
+  // conversion then.
+  if (out == nullptr && integer_digits + exponent <= 308) {
+    return true;
+  }
+  double value = 0.0;
+  const auto [end_of_number, error_code] = std::from_chars(begin, p, value);
+  if (error_code == std::errc::result_out_of_range) {
+    // Out of range either way: decide by the decimal magnitude whether the
+    // number is too large (an error) or too small (it reads as zero).
+    long magnitude_exponent = exponent;
+    if (*integer_begin != '0') {
+      magnitude_exponent += integer_digits;
+    } else {
+      const char* digit = fraction_begin;
+      while (digit != fraction_end && *digit == '0') ++digit;
+      magnitude_exponent -= static_cast<long>(digit - fraction_begin);
+    }
+    if (magnitude_exponent > 0) {
+      return set_error_at("number out of range", begin);
+    }
+    value = negative ? -0.0 : 0.0;
+  } else if (error_code != std::errc() || end_of_number != p) {
+    return set_error_at("invalid number", begin);
+  }
+  if (out != nullptr) {
+    out->kind = JsonNumber::Kind::Double;
+    out->double_value = value;
+  }
+  return true;
+}
+
+// Reads a member name at the current position (after whitespace) and the
+// ":" after it. `name` is set to the unescaped name when asked for.
+bool JsonReader::scan_member_name(std::string_view* name) {
+  skip_whitespace();
+  if (position_ >= text_.size() || text_[position_] != '"') {
+    return set_error("expected a member name", position_);
+  }
+  const std::size_t start = position_ + 1;
+  if (name == nullptr) {
+    if (!scan_string(nullptr, nullptr)) {
+      return false;
+    }
+  } else {
+    // The scratch is filled only when the name holds an escape; otherwise
+    // the name is viewed in place.
+    bool escaped = false;
+    if (!scan_string(nullptr, &name_scratch_, &escaped)) {
+      return false;
+    }
+    *name = escaped ? std::string_view(name_scratch_) : text_.substr(start, position_ - 1 - start);
+  }
+  skip_whitespace();
+  if (position_ >= text_.size() || text_[position_] != ':') {
+    return set_error("expected ':' after a member name", position_);
+  }
+  ++position_;
+  return true;
+}
+
+Result<JsonKind, JsonError> JsonReader::peek_kind() {
+  skip_whitespace();
+  if (position_ >= text_.size()) {
+    return fail(JsonError{"unexpected end of text, expected a value", position_});
+  }
+  switch (text_[position_]) {
+    case 'n':
+      return JsonKind::Null;
+    case 't':
+    case 'f':
+      return JsonKind::Boolean;
+    case '"':
+      return JsonKind::String;
+    case '[':
+      return JsonKind::Array;
+    case '{':
+      return JsonKind::Object;
+    default:
+      if (text_[position_] == '-' || is_digit(text_[position_])) {
+        return JsonKind::Number;
+      }
+      return fail(JsonError{"unexpected character, expected a value", position_});
+  }
+}
+
+Result<void, JsonError> JsonReader::read_null() {
+  if (!take_value() || !scan_literal("null")) {
+    return fail(error());
+  }
+  return {};
+}
+
+Result<bool, JsonError> JsonReader::read_bool() {
+  if (!take_value()) {
+    return fail(error());
+  }
+  const bool value = text_[position_] == 't';
+  if (!scan_literal(value ? "true" : "false")) {
+    return fail(error());
+  }
+  return value;
+}
+
+Result<JsonNumber, JsonError> JsonReader::read_number() {
+  JsonNumber number;
+  if (!take_value() || !scan_number(&number)) {
+    return fail(error());
+  }
+  return number;
+}
+
+Result<void, JsonError> JsonReader::read_string(std::string& out) {
+  if (!take_value()) {
+    return fail(error());
+  }
+  if (text_[position_] != '"') {
+    return fail(JsonError{"expected a string", position_});
+  }
+  if (!scan_string(&out, nullptr)) {
+    return fail(error());
+  }
+  return {};
+}
+
+Result<std::string, JsonError> JsonReader::read_string() {
+  std::string out;
+  auto result = read_string(out);
+  if (!result) {
+    return fail(std::move(result).error());
+  }
+  return out;
+}
+
+Result<void, JsonError> JsonReader::begin_array() {
+  if (!take_value()) {
+    return fail(error());
+  }
+  if (text_[position_] != '[') {
+    return fail(JsonError{"expected an array", position_});
+  }
+  ++position_;
+  open_.push_back('[');
+  first_in_container_ = true;
+  return {};
+}
+
+Result<bool, JsonError> JsonReader::next_element() {
+  if (open_.empty() || open_.back() != '[') {
+    return fail(JsonError{"not inside an array", position_});
+  }
+  if (value_expected_) {
+    return fail(JsonError{"the previous element was not read", position_});
+  }
+  skip_whitespace();
+  if (position_ >= text_.size()) {
+    return fail(JsonError{"unterminated array", position_});
+  }
+  const char c = text_[position_];
+  if (c == ']') {
+    ++position_;
+    open_.pop_back();
+    first_in_container_ = false;
+    return false;
+  }
+  if (!first_in_container_) {
+    if (c != ',') {
+      return fail(JsonError{"expected ',' or ']' in array", position_});
+    }
+    ++position_;
+  }
+  first_in_container_ = false;
+  value_expected_ = true;
+  return true;
+}
+
+Result<void, JsonError> JsonReader::begin_object() {
+  if (!take_value()) {
+    return fail(error());
+  }
+  if (text_[position_] != '{') {
+    return fail(JsonError{"expected an object", position_});
+  }
+  ++position_;
+  open_.push_back('{');
+  first_in_container_ = true;
+  return {};
+}
+
+Result<std::optional<std::string_view>, JsonError> JsonReader::next_member() {
+  if (open_.empty() || open_.back() != '{') {
+    return fail(JsonError{"not inside an object", position_});
+  }
+  if (value_expected_) {
+    return fail(JsonError{"the previous member's value was not read", position_});
+  }
+  skip_whitespace();
+  if (position_ >= text_.size()) {
+    return fail(JsonError{"unterminated object", position_});
+  }
+  const char c = text_[position_];
+  if (c == '}') {
+    ++position_;
+    open_.pop_back();
+    first_in_container_ = false;
+    return std::optional<std::string_view>();
+  }
+  if (!first_in_container_) {
+    if (c != ',') {
+      return fail(JsonError{"expected ',' or '}' in object", position_});
+    }
+    ++position_;
+  }
+  std::string_view name;
+  if (!scan_member_name(&name)) {
+    return fail(error());
+  }
+  first_in_container_ = false;
+  value_expected_ = true;
+  return std::optional<std::string_view>(name);
+}
+
+// Skips one value of any depth. Containers opened on the way are tracked in
+// `open_` above the reader's own ones, so nothing recurses.
+bool JsonReader::skip_one_value() {
+  const std::size_t base_depth = open_.size();
+  const char* const data = text_.data();
+  const std::size_t size = text_.size();
+  for (;;) {
+    // A value starts here.
+    skip_whitespace();
+    if (position_ >= size) {
+      return set_error("unexpected end of text, expected a value", position_);
+    }
+    const char c = data[position_];
+    if (c == '[' || c == '{') {
+      ++position_;
+      skip_whitespace();
+      const char close = c == '[' ? ']' : '}';
+      if (position_ < size && data[position_] == close) {
+        ++position_;
+      } else {
+        open_.push_back(c);
+        if (c == '{' && !scan_member_name(nullptr)) {
+          return false;
+        }
+        continue;
+      }
+    } else if (c == '"') {
+      if (!scan_string(nullptr, nullptr)) {
+        return false;
+      }
+    } else if (c == '-' || is_digit(c)) {
+      if (!scan_number(nullptr)) {
+        return false;
+      }
+    } else if (c == 't') {
+      if (!scan_literal("true")) return false;
+    } else if (c == 'f') {
+      if (!scan_literal("false")) return false;
+    } else if (c == 'n') {
+      if (!scan_literal("null")) return false;
+    } else {
+      return set_error("unexpected character, expected a value", position_);
+    }
+
+    // A value has ended: close the containers that end after it, until
+    // another value is due or the skipped value is complete.
+    for (;;) {
+      if (open_.size() == base_depth) {
+        return true;
+      }
+      skip_whitespace();
+      if (position_ >= size) {
+        return set_error("unexpected end of text inside a container", position_);
+      }
+      const char next = data[position_];
+      const char open = open_.back();
+      if (next == ',') {
+        ++position_;
+        if (open == '{' && !scan_member_name(nullptr)) {
+          return false;
+        }
+        break;
+      }
+      if (next != (open == '[' ? ']' : '}')) {
+        return set_error(
+            open == '[' ? "expected ',' or ']' in array" : "expected ',' or '}' in object",
+            position_);
+      }
+      ++position_;
+      open_.pop_back();
+    }
+  }
+}
+
+Result<void, JsonError> JsonReader::skip_value() {
+  if (!take_value() || !skip_one_value()) {
+    return fail(error());
+  }
+  return {};
+}
+
+Result<void, JsonError> JsonReader::finish() {
+  skip_whitespace();
+  if (!open_.empty()) {
+    return fail(JsonError{"unterminated array or object", position_});
+  }
+  if (value_expected_) {
+    return fail(JsonError{"expected a value", position_});
+  }
+  if (position_ != text_.size()) {
+    return fail(JsonError{"unexpected text after the value", position_});
+  }
+  return {};
+}
+
+}  // namespace valmora::json

@@ -1,0 +1,237 @@
+#include "valmora/json/json_writer.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "string_scan.hpp"
+
+namespace valmora::json {
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+template <class Integer>
+void write_integer(std::string& out, Integer value) {
+  char buffer[24];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, result.ptr);
+}
+
+void write_escape(std::string& out, unsigned char c) {
+  switch (c) {
+    case '"':
+      out.append("\\\"");
+      return;
+    case '\\':
+      out.append("\\\\");
+      return;
+    case '\b':
+      out.append("\\b");
+      return;
+    case '\f':
+      out.append("\\f");
+      return;
+    case '\n':
+      out.append("\\n");
+      return;
+    case '\r':
+      out.append("\\r");
+      return;
+    case '\t':
+      out.append("\\t");
+      return;
+    default: {
+      const char escape[6] = {'\\', 'u', '0', '0', kHexDigits[c >> 4], kHexDigits[c & 0xF]};
+      out.append(escape, sizeof escape);
+      return;
+    }
+  }
+}
+
+// Writes one scalar value; false when `value` is an array or an object.
+bool write_scalar(std::string& out, const JsonValue& value) {
+  const JsonValue::Storage& storage = value.storage();
+  if (const auto* text = std::get_if<std::string>(&storage)) {
+    write_json_string(out, *text);
+  } else if (const auto* number = std::get_if<std::uint64_t>(&storage)) {
+    write_integer(out, *number);
+  } else if (const auto* negative = std::get_if<std::int64_t>(&storage)) {
+    write_integer(out, *negative);
+  } else if (const auto* real = std::get_if<double>(&storage)) {
+    write_json_double(out, *real);
+  } else if (const auto* flag = std::get_if<bool>(&storage)) {
+    out.append(*flag ? "true" : "false");
+  } else if (std::holds_alternative<std::nullptr_t>(storage)) {
+    out.append("null");
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// An array or object being written, and the index of its next element.
+struct OpenContainer {
+  const JsonValue* value;
+  std::size_t next;
+};
+
+}  // namespace
+
+void write_json_string(std::string& out, std::string_view text) {
+  out.reserve(out.size() + text.size() + 2);
+  out.push_back('"');
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p != end) {
+    const char* const run_end = detail::skip_write_plain(p, end);
+    out.append(p, run_end);
+    if (run_end == end) {
+      break;
+    }
+    write_escape(out, static_cast<unsigned char>(*run_end));
+    p = run_end + 1;
+  }
+  out.push_back('"');
+}
+
+void write_json_double(std::string& out, double value) {
+  if (!std::isfinite(value)) {
+    out.append("null");  // not JSON; callers never pass these
+    return;
+  }
+  if (value == 0.0) {
+    out.append(std::signbit(value) ? "-0.0" : "0.0");
+    return;
+  }
+  // The shortest digits that read back as `value`, as d.ddde[+-]xx.
+  char scientific[32];
+  const char* const scientific_end = std::to_chars(scientific, scientific + sizeof scientific,
+                                                   value, std::chars_format::scientific)
+                                         .ptr;
+  const char* p = scientific;
+  const bool negative = *p == '-';
+  if (negative) {
+    ++p;
+  }
+  char digits[20];
+  int digit_count = 0;
+  for (; p != scientific_end && *p != 'e'; ++p) {
+    if (*p != '.') {
+      digits[digit_count++] = *p;
+    }
+  }
+  ++p;  // 'e'
+  const bool exponent_negative = *p == '-';
+  ++p;  // sign
+  int exponent = 0;
+  for (; p != scientific_end; ++p) {
+    exponent = exponent * 10 + (*p - '0');
+  }
+  if (exponent_negative) {
+    exponent = -exponent;
+  }
+
+  // Value = d.ddd * 10^exponent. Laid out in a buffer, then appended once.
+  char buffer[48];
+  char* o = buffer;
+  if (negative) {
+    *o++ = '-';
+  }
+  if (exponent >= -5 && exponent < 16) {
+    if (exponent >= 0) {
+      const int integer_digits = exponent + 1;
+      for (int i = 0; i < integer_digits; ++i) {
+        *o++ = i < digit_count ? digits[i] : '0';
+      }
+      *o++ = '.';
+      if (digit_count > integer_digits) {
+        for (int i = integer_digits; i < digit_count; ++i) *o++ = digits[i];
+      } else {
+        *o++ = '0';
+      }
+    } else {
+      *o++ = '0';
+      *o++ = '.';
+      for (int i = 1; i < -exponent; ++i) *o++ = '0';
+      for (int i = 0; i < digit_count; ++i) *o++ = digits[i];
+    }
+  } else {
+    *o++ = digits[0];
+    if (digit_count > 1) {
+      *o++ = '.';
+      for (int i = 1; i < digit_count; ++i) *o++ = digits[i];
+    }
+    *o++ = 'e';
+    o = std::to_chars(o, buffer + sizeof buffer, exponent).ptr;
+  }
+  out.append(buffer, o);
+}
+
+std::string format_json_double(double value) {
+  std::string out;
+  write_json_double(out, value);
+  return out;
+}
+
+void write_json(std::string& out, const JsonValue& value) {
+  if (write_scalar(out, value)) {
+    return;
+  }
+  // Containers are walked with an explicit stack: a value built in code may
+  // nest deeper than any call stack allows.
+  std::vector<OpenContainer> open;
+  const JsonValue* current = &value;
+  for (;;) {
+    // `current` is a container to open, or a scalar already written.
+    if (current != nullptr) {
+      if (current->is_array()) {
+        out.push_back('[');
+      } else {
+        out.push_back('{');
+      }
+      open.push_back(OpenContainer{current, 0});
+      current = nullptr;
+    }
+    OpenContainer& top = open.back();
+    const JsonValue* element = nullptr;
+    if (top.value->is_array()) {
+      const JsonArray& array = top.value->as_array();
+      if (top.next < array.size()) {
+        if (top.next != 0) out.push_back(',');
+        element = &array[top.next++];
+      } else {
+        out.push_back(']');
+      }
+    } else {
+      const JsonObject& object = top.value->as_object();
+      if (top.next < object.size()) {
+        if (top.next != 0) out.push_back(',');
+        const JsonMember& member = object.begin()[top.next++];
+        write_json_string(out, member.name);
+        out.push_back(':');
+        element = &member.value;
+      } else {
+        out.push_back('}');
+      }
+    }
+    if (element == nullptr) {
+      open.pop_back();
+      if (open.empty()) {
+        return;
+      }
+    } else if (!write_scalar(out, *element)) {
+      current = element;
+    }
+  }
+}
+
+std::string to_json(const JsonValue& value) {
+  std::string out;
+  write_json(out, value);
+  return out;
+}
+
+}  // namespace valmora::json

@@ -1,0 +1,125 @@
+#pragma once
+
+// Byte-level helpers for the reader's and the writer's string loops. Runs of
+// bytes that need no attention are skipped 16 at a time where SSE2 is there.
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace valmora::json::detail {
+
+inline unsigned byte_at(const char* p) noexcept { return static_cast<unsigned char>(*p); }
+
+// True for the bytes that a string can hold as they are and that are plain
+// ASCII: not '"', not '\\', not a control character, below 0x80.
+inline constexpr std::array<bool, 256> kReadPlain = [] {
+  std::array<bool, 256> table{};
+  for (std::size_t c = 0x20; c < 0x80; ++c) {
+    table[c] = c != '"' && c != '\\';
+  }
+  return table;
+}();
+
+// True for the bytes that the writer copies as they are.
+inline constexpr std::array<bool, 256> kWritePlain = [] {
+  std::array<bool, 256> table{};
+  for (std::size_t c = 0x20; c < 0x100; ++c) {
+    table[c] = c != '"' && c != '\\';
+  }
+  return table;
+}();
+
+// The first byte at or after `p` that is not plain for reading (or `end`).
+inline const char* skip_read_plain(const char* p, const char* end) noexcept {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i space = _mm_set1_epi8(0x20);
+  while (end - p >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // A signed comparison with 0x20 catches control bytes and bytes >= 0x80.
+    const __m128i special =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
+                     _mm_cmplt_epi8(bytes, space));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(special));
+    if (mask != 0) {
+      return p + std::countr_zero(mask);
+    }
+    p += 16;
+  }
+#endif
+  while (p != end && kReadPlain[byte_at(p)]) {
+    ++p;
+  }
+  return p;
+}
+
+// The first byte at or after `p` that the writer must escape (or `end`).
+inline const char* skip_write_plain(const char* p, const char* end) noexcept {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i control_max = _mm_set1_epi8(0x1F);
+  while (end - p >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // min(byte, 0x1F) == byte exactly for the unsigned bytes below 0x20.
+    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(bytes, control_max), bytes);
+    const __m128i special = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)), control);
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(special));
+    if (mask != 0) {
+      return p + std::countr_zero(mask);
+    }
+    p += 16;
+  }
+#endif
+  while (p != end && kWritePlain[byte_at(p)]) {
+    ++p;
+  }
+  return p;
+}
+
+// The length of the well-formed UTF-8 sequence of two to four bytes that
+// starts at `p`, or 0 when there is none: overlong forms, UTF-16 surrogates
+// and code points above U+10FFFF are refused.
+inline std::size_t utf8_sequence_length(const char* p, const char* end) noexcept {
+  const unsigned lead = byte_at(p);
+  const auto available = static_cast<std::size_t>(end - p);
+  const auto in = [](unsigned byte, unsigned low, unsigned high) {
+    return byte >= low && byte <= high;
+  };
+  if (lead < 0xC2) {
+    return 0;
+  }
+  if (lead < 0xE0) {
+    return available >= 2 && in(byte_at(p + 1), 0x80, 0xBF) ? 2 : 0;
+  }
+  if (lead < 0xF0) {
+    if (available < 3) {
+      return 0;
+    }
+    const unsigned low = lead == 0xE0 ? 0xA0 : 0x80;
+    const unsigned high = lead == 0xED ? 0x9F : 0xBF;
+    return in(byte_at(p + 1), low, high) && in(byte_at(p + 2), 0x80, 0xBF) ? 3 : 0;
+  }
+  if (lead < 0xF5) {
+    if (available < 4) {
+      return 0;
+    }
+    const unsigned low = lead == 0xF0 ? 0x90 : 0x80;
+    const unsigned high = lead == 0xF4 ? 0x8F : 0xBF;
+    return in(byte_at(p + 1), low, high) && in(byte_at(p + 2), 0x80, 0xBF) &&
+                   in(byte_at(p + 3), 0x80, 0xBF)
+               ? 4
+               : 0;
+  }
+  return 0;
+}
+
+}  // namespace valmora::json::detail
