@@ -1,0 +1,101 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "valmora/base/result.hpp"
+#include "valmora/json/json_reader.hpp"
+
+// Reading the price records straight from a JsonReader into their structs,
+// in object or positional form. Only the fixed record shape is recursed
+// along; unknown members are skipped by the reader without recursion.
+namespace valmora::product_api::record_reader {
+
+using json::JsonError;
+using json::JsonReader;
+using Status = Result<void, JsonError>;
+
+inline Status failure(const JsonReader& reader, std::string message) {
+  return fail(JsonError{std::move(message), reader.offset()});
+}
+
+// How one field of Record is read. `read` consumes the member's value.
+template <class Record>
+struct FieldRule {
+  std::string_view name;
+  bool required;   // a missing member makes the record invalid
+  bool omittable;  // a list that may be left out at the end of a positional array
+  Status (*read)(JsonReader& reader, Record& out);
+};
+
+template <class Record, std::size_t N>
+Status read_object(JsonReader& reader, Record& out, const std::array<FieldRule<Record>, N>& rules) {
+  static_assert(N <= 32, "one bit per field");
+  if (auto begun = reader.begin_object(); !begun) return begun;
+  std::uint32_t seen = 0;
+  for (;;) {
+    auto name = reader.next_member();
+    if (!name) return fail(std::move(name).error());
+    if (!*name) break;
+    std::size_t index = 0;
+    while (index < N && rules[index].name != **name) ++index;
+    if (index == N) {
+      if (auto skipped = reader.skip_value(); !skipped) return skipped;
+      continue;
+    }
+    const std::uint32_t bit = std::uint32_t{1} << index;
+    if (seen & bit) {
+      return failure(reader, "duplicate field `" + std::string(rules[index].name) + "`");
+    }
+    seen |= bit;
+    if (auto read = rules[index].read(reader, out); !read) return read;
+  }
+  for (std::size_t index = 0; index < N; ++index) {
+    if (rules[index].required && !(seen & (std::uint32_t{1} << index))) {
+      return failure(reader, "missing field `" + std::string(rules[index].name) + "`");
+    }
+  }
+  return {};
+}
+
+template <class Record, std::size_t N>
+Status read_positional(JsonReader& reader, Record& out,
+                       const std::array<FieldRule<Record>, N>& rules) {
+  if (auto begun = reader.begin_array(); !begun) return begun;
+  for (std::size_t index = 0; index < N; ++index) {
+    auto more = reader.next_element();
+    if (!more) return fail(std::move(more).error());
+    if (!*more) {
+      // The array ended early: only lists may be left out, and they stay empty.
+      for (std::size_t rest = index; rest < N; ++rest) {
+        if (!rules[rest].omittable) {
+          return failure(
+              reader, "array too short: field `" + std::string(rules[rest].name) + "` is missing");
+        }
+      }
+      return {};
+    }
+    if (auto read = rules[index].read(reader, out); !read) return read;
+  }
+  auto more = reader.next_element();
+  if (!more) return fail(std::move(more).error());
+  if (*more) return failure(reader, "array too long");
+  return {};
+}
+
+// A record in object form, or in positional form as an array of its field
+// values in declaration order.
+template <class Record, std::size_t N>
+Status read_record(JsonReader& reader, Record& out, const std::array<FieldRule<Record>, N>& rules) {
+  auto kind = reader.peek_kind();
+  if (!kind) return fail(std::move(kind).error());
+  if (*kind == json::JsonKind::Object) return read_object(reader, out, rules);
+  if (*kind == json::JsonKind::Array) return read_positional(reader, out, rules);
+  return failure(reader, "expected an object or an array");
+}
+
+}  // namespace valmora::product_api::record_reader
