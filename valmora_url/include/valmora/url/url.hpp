@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -8,6 +9,10 @@
 #include <utility>
 
 namespace valmora::url {
+
+namespace detail {
+class UrlAccess;
+}
 
 // A URL parsed and normalised by the WHATWG URL Standard's basic URL parser.
 // Components are held as their serialized texts.
@@ -24,9 +29,9 @@ class Url {
   std::string_view username() const noexcept;  // percent-encoded, may be empty
   std::string_view password() const noexcept;  // percent-encoded, may be empty
   bool has_host() const noexcept;
-  std::string_view host() const noexcept;      // serialized host ("[::1]" for IPv6), empty when none
+  std::string_view host() const noexcept;  // serialized host ("[::1]" for IPv6), empty when none
   std::optional<std::uint16_t> port() const noexcept;  // absent when default or not given
-  std::string_view path() const noexcept;      // serialized path ("/a/b", or the opaque path)
+  std::string_view path() const noexcept;  // serialized path ("/a/b", or the opaque path)
   bool has_opaque_path() const noexcept;
   std::optional<std::string_view> query() const noexcept;     // without the "?"
   std::optional<std::string_view> fragment() const noexcept;  // without the "#"
@@ -42,8 +47,27 @@ class Url {
   friend bool operator==(const Url&, const Url&) = default;
 
  private:
-  // Implementation-defined; a single href with component offsets or separate
-  // component strings.
+  friend class detail::UrlAccess;
+
+  // The href and where each component lies in it; every accessor is a view
+  // into `href_`.
+  std::string href_;
+  std::size_t scheme_end_ = 0;  // the ":" after the scheme
+  std::size_t username_begin_ = 0;
+  std::size_t username_end_ = 0;
+  std::size_t password_begin_ = 0;
+  std::size_t password_end_ = 0;
+  std::size_t host_begin_ = 0;
+  std::size_t host_end_ = 0;
+  std::size_t path_begin_ = 0;
+  std::size_t path_end_ = 0;
+  std::size_t query_end_ = 0;  // the query is [path_end_ + 1, query_end_)
+  std::optional<std::uint16_t> port_;
+  bool has_host_ = false;
+  bool has_opaque_path_ = false;
+  bool has_query_ = false;
+  bool has_fragment_ = false;  // the fragment is [query_end_ + 1, end)
+  bool special_ = false;
 };
 
 // application/x-www-form-urlencoded serialization of (name, value) pairs:

@@ -1,0 +1,99 @@
+#include "percent_encoding.hpp"
+
+#include <array>
+#include <cstddef>
+
+namespace valmora::url::detail {
+namespace {
+
+constexpr bool contains(std::string_view chars, unsigned char byte) {
+  return chars.find(static_cast<char>(byte)) != std::string_view::npos;
+}
+
+// The sets as written in the standard; only used to build the table below.
+constexpr bool in_set_slow(unsigned char byte, EncodeSet set) {
+  if (byte < 0x20 || byte > 0x7E) return true;
+  switch (set) {
+    case EncodeSet::kC0Control:
+      return false;
+    case EncodeSet::kFragment:
+      return contains(" \"<>`", byte);
+    case EncodeSet::kQuery:
+      return contains(" \"#<>", byte);
+    case EncodeSet::kSpecialQuery:
+      return in_set_slow(byte, EncodeSet::kQuery) || byte == '\'';
+    case EncodeSet::kPath:
+      return in_set_slow(byte, EncodeSet::kQuery) || contains("?^`{}", byte);
+    case EncodeSet::kUserinfo:
+      return in_set_slow(byte, EncodeSet::kPath) || contains("/:;=@[\\]|", byte);
+    case EncodeSet::kComponent:
+      return in_set_slow(byte, EncodeSet::kUserinfo) || contains("$%&+,", byte);
+    case EncodeSet::kFormUrlencoded:
+      return in_set_slow(byte, EncodeSet::kComponent) || contains("!'()~", byte);
+  }
+  return true;
+}
+
+constexpr int kSetCount = static_cast<int>(EncodeSet::kFormUrlencoded) + 1;
+
+// Bit `set` of entry `byte` tells whether the byte is in that set.
+constexpr std::array<unsigned char, 256> kTable = [] {
+  std::array<unsigned char, 256> table{};
+  for (std::size_t byte = 0; byte < table.size(); ++byte) {
+    for (int set = 0; set < kSetCount; ++set) {
+      if (in_set_slow(static_cast<unsigned char>(byte), static_cast<EncodeSet>(set))) {
+        table[byte] = static_cast<unsigned char>(table[byte] | (1U << set));
+      }
+    }
+  }
+  return table;
+}();
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+}  // namespace
+
+bool in_encode_set(unsigned char byte, EncodeSet set) noexcept {
+  return (kTable[byte] >> static_cast<int>(set)) & 1U;
+}
+
+void append_percent_encoded(std::string& out, unsigned char byte, EncodeSet set) {
+  if (in_encode_set(byte, set)) {
+    const char encoded[3] = {'%', kHexDigits[byte >> 4], kHexDigits[byte & 0x0F]};
+    out.append(encoded, 3);
+  } else {
+    out.push_back(static_cast<char>(byte));
+  }
+}
+
+void append_percent_encoded(std::string& out, std::string_view text, EncodeSet set) {
+  for (char c : text) append_percent_encoded(out, static_cast<unsigned char>(c), set);
+}
+
+bool is_ascii_hex_digit(char c) noexcept {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+int hex_value(char c) noexcept {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string percent_decode(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && is_ascii_hex_digit(text[i + 1]) &&
+        is_ascii_hex_digit(text[i + 2])) {
+      out.push_back(static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2])));
+      i += 2;
+    } else {
+      out.push_back(text[i]);
+    }
+  }
+  return out;
+}
+
+}  // namespace valmora::url::detail

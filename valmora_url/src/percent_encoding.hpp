@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace valmora::url::detail {
+
+// The percent-encode sets of the URL Standard, each a superset of the one
+// before it except where noted. Bytes of 0x80 and above are in every set, so
+// encoding UTF-8 byte by byte encodes each non-ASCII code point.
+enum class EncodeSet {
+  kC0Control,
+  kFragment,        // C0 control set and space " < > `
+  kQuery,           // C0 control set and space " # < >
+  kSpecialQuery,    // query set and '
+  kPath,            // query set and ? ^ ` { }
+  kUserinfo,        // path set and / : ; = @ [ \ ] | ^
+  kComponent,       // userinfo set and $ % & + ,
+  kFormUrlencoded,  // component set and ! ' ( ) ~
+};
+
+bool in_encode_set(unsigned char byte, EncodeSet set) noexcept;
+
+// Appends `byte`, percent-encoded ("%XX", upper-case hex) when it is in `set`.
+void append_percent_encoded(std::string& out, unsigned char byte, EncodeSet set);
+
+// Appends every byte of `text` through append_percent_encoded.
+void append_percent_encoded(std::string& out, std::string_view text, EncodeSet set);
+
+// Replaces each "%" followed by two hex digits with the byte they name.
+std::string percent_decode(std::string_view text);
+
+bool is_ascii_hex_digit(char c) noexcept;
+int hex_value(char c) noexcept;
+
+}  // namespace valmora::url::detail

@@ -1,0 +1,522 @@
+#include <cstddef>
+#include <cstdint>
+
+#include "host_parser.hpp"
+#include "percent_encoding.hpp"
+#include "url_record.hpp"
+
+namespace valmora::url::detail {
+namespace {
+
+enum class State {
+  kSchemeStart,
+  kScheme,
+  kNoScheme,
+  kSpecialRelativeOrAuthority,
+  kPathOrAuthority,
+  kRelative,
+  kRelativeSlash,
+  kSpecialAuthoritySlashes,
+  kSpecialAuthorityIgnoreSlashes,
+  kAuthority,
+  kHost,
+  kPort,
+  kFile,
+  kFileSlash,
+  kFileHost,
+  kPathStart,
+  kPath,
+  kOpaquePath,
+  kQuery,
+  kFragment,
+};
+
+constexpr int kEof = -1;
+
+bool is_ascii_alpha(int c) noexcept { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_ascii_digit(int c) noexcept { return c >= '0' && c <= '9'; }
+char to_lower(int c) noexcept {
+  return static_cast<char>((c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c);
+}
+
+bool is_windows_drive_letter(std::string_view text) noexcept {
+  return text.size() == 2 && is_ascii_alpha(text[0]) && (text[1] == ':' || text[1] == '|');
+}
+
+bool is_normalized_windows_drive_letter(std::string_view text) noexcept {
+  return text.size() == 2 && is_ascii_alpha(text[0]) && text[1] == ':';
+}
+
+bool starts_with_windows_drive_letter(std::string_view text) noexcept {
+  if (text.size() < 2 || !is_windows_drive_letter(text.substr(0, 2))) return false;
+  if (text.size() == 2) return true;
+  const char third = text[2];
+  return third == '/' || third == '\\' || third == '?' || third == '#';
+}
+
+bool equals_ignoring_case(std::string_view text, std::string_view lower) noexcept {
+  if (text.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (to_lower(static_cast<unsigned char>(text[i])) != lower[i]) return false;
+  }
+  return true;
+}
+
+bool is_single_dot_segment(std::string_view text) noexcept {
+  return text == "." || equals_ignoring_case(text, "%2e");
+}
+
+bool is_double_dot_segment(std::string_view text) noexcept {
+  return text == ".." || equals_ignoring_case(text, ".%2e") || equals_ignoring_case(text, "%2e.") ||
+         equals_ignoring_case(text, "%2e%2e");
+}
+
+// The first segment of a serialized (non-opaque) path, without its "/".
+std::string_view first_segment(std::string_view path) noexcept {
+  if (path.empty()) return {};
+  const std::size_t end = path.find('/', 1);
+  return path.substr(1, end == std::string_view::npos ? std::string_view::npos : end - 1);
+}
+
+class Parser {
+ public:
+  Parser(std::string_view input, const BaseUrl* base) : input_(input), base_(base) {}
+
+  std::optional<UrlRecord> run();
+
+ private:
+  int at(std::ptrdiff_t k) const noexcept {
+    return (k >= 0 && static_cast<std::size_t>(k) < input_.size())
+               ? static_cast<unsigned char>(input_[static_cast<std::size_t>(k)])
+               : kEof;
+  }
+  std::string_view rest_from(std::ptrdiff_t k) const noexcept {
+    return input_.substr(static_cast<std::size_t>(k));
+  }
+
+  void set_scheme(std::string_view scheme) {
+    url_.scheme.assign(scheme);
+    special_ = is_special_scheme(url_.scheme);
+  }
+  void copy_base_authority() {
+    url_.username.assign(base_->username);
+    url_.password.assign(base_->password);
+    if (base_->host) {
+      url_.host.emplace(*base_->host);
+    } else {
+      url_.host.reset();
+    }
+    url_.port = base_->port;
+  }
+  void copy_base_query() {
+    if (base_->query) {
+      url_.query.emplace(*base_->query);
+    } else {
+      url_.query.reset();
+    }
+  }
+  void shorten_path() {
+    if (url_.scheme == "file" && !url_.path.empty() &&
+        url_.path.find('/', 1) == std::string::npos &&
+        is_normalized_windows_drive_letter(first_segment(url_.path))) {
+      return;
+    }
+    const std::size_t slash = url_.path.rfind('/');
+    if (slash != std::string::npos) url_.path.resize(slash);
+  }
+
+  std::string_view input_;
+  const BaseUrl* base_;
+  UrlRecord url_;
+  bool special_ = false;
+};
+
+std::optional<UrlRecord> Parser::run() {
+  State state = State::kSchemeStart;
+  std::string buffer;
+  bool at_sign_seen = false;
+  bool inside_brackets = false;
+  bool password_token_seen = false;
+  std::uint32_t port_value = 0;
+  bool port_digits = false;
+  const auto end = static_cast<std::ptrdiff_t>(input_.size());
+
+  for (std::ptrdiff_t p = 0;; ++p) {
+    const int c = at(p);
+    switch (state) {
+      case State::kSchemeStart:
+        if (is_ascii_alpha(c)) {
+          buffer.push_back(to_lower(c));
+          state = State::kScheme;
+        } else {
+          state = State::kNoScheme;
+          --p;
+        }
+        break;
+
+      case State::kScheme:
+        if (is_ascii_alpha(c) || is_ascii_digit(c) || c == '+' || c == '-' || c == '.') {
+          buffer.push_back(to_lower(c));
+        } else if (c == ':') {
+          set_scheme(buffer);
+          buffer.clear();
+          if (url_.scheme == "file") {
+            state = State::kFile;
+          } else if (special_ && base_ != nullptr && base_->scheme == url_.scheme) {
+            state = State::kSpecialRelativeOrAuthority;
+          } else if (special_) {
+            state = State::kSpecialAuthoritySlashes;
+          } else if (at(p + 1) == '/') {
+            state = State::kPathOrAuthority;
+            ++p;
+          } else {
+            url_.opaque_path = true;
+            state = State::kOpaquePath;
+          }
+        } else {
+          // Not a scheme after all: read the whole input again as a reference.
+          buffer.clear();
+          state = State::kNoScheme;
+          p = -1;
+        }
+        break;
+
+      case State::kNoScheme:
+        if (base_ == nullptr || (base_->opaque_path && c != '#')) return std::nullopt;
+        if (base_->opaque_path) {
+          set_scheme(base_->scheme);
+          url_.opaque_path = true;
+          url_.path.assign(base_->path);
+          copy_base_query();
+          url_.fragment.emplace();
+          state = State::kFragment;
+        } else if (base_->scheme != "file") {
+          state = State::kRelative;
+          --p;
+        } else {
+          state = State::kFile;
+          --p;
+        }
+        break;
+
+      case State::kSpecialRelativeOrAuthority:
+        if (c == '/' && at(p + 1) == '/') {
+          state = State::kSpecialAuthorityIgnoreSlashes;
+          ++p;
+        } else {
+          state = State::kRelative;
+          --p;
+        }
+        break;
+
+      case State::kPathOrAuthority:
+        if (c == '/') {
+          state = State::kAuthority;
+        } else {
+          state = State::kPath;
+          --p;
+        }
+        break;
+
+      case State::kRelative:
+        set_scheme(base_->scheme);
+        if (c == '/' || (special_ && c == '\\')) {
+          state = State::kRelativeSlash;
+        } else {
+          copy_base_authority();
+          url_.path.assign(base_->path);
+          copy_base_query();
+          if (c == '?') {
+            url_.query.emplace();
+            state = State::kQuery;
+          } else if (c == '#') {
+            url_.fragment.emplace();
+            state = State::kFragment;
+          } else if (c != kEof) {
+            url_.query.reset();
+            shorten_path();
+            state = State::kPath;
+            --p;
+          }
+        }
+        break;
+
+      case State::kRelativeSlash:
+        if (special_ && (c == '/' || c == '\\')) {
+          state = State::kSpecialAuthorityIgnoreSlashes;
+        } else if (c == '/') {
+          state = State::kAuthority;
+        } else {
+          copy_base_authority();
+          state = State::kPath;
+          --p;
+        }
+        break;
+
+      case State::kSpecialAuthoritySlashes:
+        state = State::kSpecialAuthorityIgnoreSlashes;
+        if (c == '/' && at(p + 1) == '/') {
+          ++p;
+        } else {
+          --p;
+        }
+        break;
+
+      case State::kSpecialAuthorityIgnoreSlashes:
+        if (c != '/' && c != '\\') {
+          state = State::kAuthority;
+          --p;
+        }
+        break;
+
+      case State::kAuthority:
+        if (c == '@') {
+          if (at_sign_seen) (password_token_seen ? url_.password : url_.username).append("%40");
+          at_sign_seen = true;
+          for (char b : buffer) {
+            if (b == ':' && !password_token_seen) {
+              password_token_seen = true;
+              continue;
+            }
+            append_percent_encoded(password_token_seen ? url_.password : url_.username,
+                                   static_cast<unsigned char>(b), EncodeSet::kUserinfo);
+          }
+          buffer.clear();
+        } else if (c == kEof || c == '/' || c == '?' || c == '#' || (special_ && c == '\\')) {
+          if (at_sign_seen && buffer.empty()) return std::nullopt;
+          // Read the host from where the user information ended.
+          p -= static_cast<std::ptrdiff_t>(buffer.size()) + 1;
+          buffer.clear();
+          state = State::kHost;
+        } else {
+          buffer.push_back(static_cast<char>(c));
+        }
+        break;
+
+      case State::kHost:
+        if (c == ':' && !inside_brackets) {
+          if (buffer.empty()) return std::nullopt;
+          auto host = parse_host(buffer, !special_);
+          if (!host) return std::nullopt;
+          url_.host = std::move(host);
+          buffer.clear();
+          state = State::kPort;
+        } else if (c == kEof || c == '/' || c == '?' || c == '#' || (special_ && c == '\\')) {
+          --p;
+          if (special_ && buffer.empty()) return std::nullopt;
+          auto host = parse_host(buffer, !special_);
+          if (!host) return std::nullopt;
+          url_.host = std::move(host);
+          buffer.clear();
+          state = State::kPathStart;
+        } else {
+          if (c == '[') inside_brackets = true;
+          if (c == ']') inside_brackets = false;
+          buffer.push_back(static_cast<char>(c));
+        }
+        break;
+
+      case State::kPort:
+        if (is_ascii_digit(c)) {
+          // Saturates above the largest port, so long digit runs cannot overflow.
+          port_value = port_value * 10 + static_cast<std::uint32_t>(c - '0');
+          if (port_value > 65535) port_value = 65536;
+          port_digits = true;
+        } else if (c == kEof || c == '/' || c == '?' || c == '#' || (special_ && c == '\\')) {
+          if (port_digits) {
+            if (port_value > 65535) return std::nullopt;
+            const auto port = static_cast<std::uint16_t>(port_value);
+            if (default_port(url_.scheme) == port) {
+              url_.port.reset();
+            } else {
+              url_.port = port;
+            }
+          }
+          state = State::kPathStart;
+          --p;
+        } else {
+          return std::nullopt;
+        }
+        break;
+
+      case State::kFile:
+        set_scheme("file");
+        url_.host.emplace();
+        if (c == '/' || c == '\\') {
+          state = State::kFileSlash;
+        } else if (base_ != nullptr && base_->scheme == "file") {
+          if (base_->host) {
+            url_.host.emplace(*base_->host);
+          } else {
+            url_.host.reset();
+          }
+          url_.path.assign(base_->path);
+          copy_base_query();
+          if (c == '?') {
+            url_.query.emplace();
+            state = State::kQuery;
+          } else if (c == '#') {
+            url_.fragment.emplace();
+            state = State::kFragment;
+          } else if (c != kEof) {
+            url_.query.reset();
+            if (!starts_with_windows_drive_letter(rest_from(p))) {
+              shorten_path();
+            } else {
+              url_.path.clear();
+            }
+            state = State::kPath;
+            --p;
+          }
+        } else {
+          state = State::kPath;
+          --p;
+        }
+        break;
+
+      case State::kFileSlash:
+        if (c == '/' || c == '\\') {
+          state = State::kFileHost;
+        } else {
+          if (base_ != nullptr && base_->scheme == "file") {
+            if (base_->host) {
+              url_.host.emplace(*base_->host);
+            } else {
+              url_.host.reset();
+            }
+            const std::string_view base_first = first_segment(base_->path);
+            if (!starts_with_windows_drive_letter(rest_from(p)) &&
+                is_normalized_windows_drive_letter(base_first)) {
+              url_.path.push_back('/');
+              url_.path.append(base_first);
+            }
+          }
+          state = State::kPath;
+          --p;
+        }
+        break;
+
+      case State::kFileHost:
+        if (c == kEof || c == '/' || c == '\\' || c == '?' || c == '#') {
+          --p;
+          if (is_windows_drive_letter(buffer)) {
+            // The drive letter stays in the buffer as the first path segment.
+            state = State::kPath;
+          } else if (buffer.empty()) {
+            url_.host.emplace();
+            state = State::kPathStart;
+          } else {
+            auto host = parse_host(buffer, false);
+            if (!host) return std::nullopt;
+            if (*host == "localhost") host->clear();
+            url_.host = std::move(host);
+            buffer.clear();
+            state = State::kPathStart;
+          }
+        } else {
+          buffer.push_back(static_cast<char>(c));
+        }
+        break;
+
+      case State::kPathStart:
+        if (special_) {
+          state = State::kPath;
+          if (c != '/' && c != '\\') --p;
+        } else if (c == '?') {
+          url_.query.emplace();
+          state = State::kQuery;
+        } else if (c == '#') {
+          url_.fragment.emplace();
+          state = State::kFragment;
+        } else if (c != kEof) {
+          state = State::kPath;
+          if (c != '/') --p;
+        }
+        break;
+
+      case State::kPath:
+        if (c == kEof || c == '/' || (special_ && c == '\\') || c == '?' || c == '#') {
+          const bool slash = c == '/' || (special_ && c == '\\');
+          if (is_double_dot_segment(buffer)) {
+            shorten_path();
+            if (!slash) url_.path.push_back('/');
+          } else if (is_single_dot_segment(buffer)) {
+            if (!slash) url_.path.push_back('/');
+          } else {
+            if (url_.scheme == "file" && url_.path.empty() && is_windows_drive_letter(buffer)) {
+              buffer[1] = ':';
+            }
+            url_.path.push_back('/');
+            url_.path.append(buffer);
+          }
+          buffer.clear();
+          if (c == '?') {
+            url_.query.emplace();
+            state = State::kQuery;
+          } else if (c == '#') {
+            url_.fragment.emplace();
+            state = State::kFragment;
+          }
+        } else {
+          append_percent_encoded(buffer, static_cast<unsigned char>(c), EncodeSet::kPath);
+        }
+        break;
+
+      case State::kOpaquePath:
+        if (c == '?') {
+          url_.query.emplace();
+          state = State::kQuery;
+        } else if (c == '#') {
+          url_.fragment.emplace();
+          state = State::kFragment;
+        } else if (c == ' ') {
+          // A space right before the query or fragment would be lost when the
+          // href is parsed again, so it is kept encoded there.
+          const int next = at(p + 1);
+          url_.path.append(next == '?' || next == '#' ? "%20" : " ");
+        } else if (c != kEof) {
+          append_percent_encoded(url_.path, static_cast<unsigned char>(c), EncodeSet::kC0Control);
+        }
+        break;
+
+      case State::kQuery:
+        if (c == '#') {
+          url_.fragment.emplace();
+          state = State::kFragment;
+        } else if (c != kEof) {
+          append_percent_encoded(*url_.query, static_cast<unsigned char>(c),
+                                 special_ ? EncodeSet::kSpecialQuery : EncodeSet::kQuery);
+        }
+        break;
+
+      case State::kFragment:
+        if (c != kEof) {
+          append_percent_encoded(*url_.fragment, static_cast<unsigned char>(c),
+                                 EncodeSet::kFragment);
+        }
+        break;
+    }
+    if (p >= end) break;
+  }
+  return std::move(url_);
+}
+
+}  // namespace
+
+bool is_special_scheme(std::string_view scheme) noexcept {
+  return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" ||
+         scheme == "ftp" || scheme == "file";
+}
+
+std::optional<std::uint16_t> default_port(std::string_view scheme) noexcept {
+  if (scheme == "http" || scheme == "ws") return 80;
+  if (scheme == "https" || scheme == "wss") return 443;
+  if (scheme == "ftp") return 21;
+  return std::nullopt;
+}
+
+std::optional<UrlRecord> parse_url_record(std::string_view input, const BaseUrl* base) {
+  return Parser(input, base).run();
+}
+
+}  // namespace valmora::url::detail

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace valmora::url::testing {
+
+// Just enough JSON to read the conformance data files: strings come back as
+// UTF-8, a lone surrogate escape as U+FFFD (what a browser does when it turns
+// such a string into a URL string).
+struct TestJson {
+  enum class Kind { kNull, kBool, kNumber, kString, kArray, kObject };
+  Kind kind = Kind::kNull;
+  bool boolean = false;
+  std::string text;  // string value, or the number as written
+  std::vector<TestJson> items;
+  std::vector<std::pair<std::string, TestJson>> members;
+
+  const TestJson* find(std::string_view name) const;
+  bool is_string() const { return kind == Kind::kString; }
+  bool is_null() const { return kind == Kind::kNull; }
+};
+
+// Parses `text`; nullopt when it is not valid JSON.
+std::optional<TestJson> parse_test_json(std::string_view text);
+
+// Reads a whole file; nullopt when it cannot be opened.
+std::optional<std::string> read_file(const std::string& path);
+
+}  // namespace valmora::url::testing
