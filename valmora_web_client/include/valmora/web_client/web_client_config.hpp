@@ -1,0 +1,45 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "valmora/base/result.hpp"
+#include "valmora/web_client/log_level.hpp"
+#include "valmora/web_client/web_client.hpp"
+#include "valmora/web_client/web_client_error.hpp"
+
+namespace valmora::web_client {
+
+// Milliseconds held as an unsigned 64-bit count, so that every configured value
+// fits. Any std::chrono duration of whole milliseconds or coarser converts to it.
+using Milliseconds = std::chrono::duration<std::uint64_t, std::milli>;
+
+// The settings of a web client, consumed by `build`.
+struct WebClientConfig {
+  // Extra headers for every request; an entry replaces a default header of
+  // the same name (the only default is "accept: */*").
+  std::map<std::string, std::string> default_headers;
+  // Absolute base URI that endpoint paths are resolved against.
+  std::string base_uri;
+  // Proxy for every request whatever the target's scheme. When absent, the
+  // conventional proxy variables of the environment are honoured.
+  std::optional<std::string> proxy;
+  // Total time of one request. Zero makes every request fail; values beyond
+  // what the HTTP library can hold mean no limit.
+  Milliseconds timeout{30000};
+  // Time to open a connection. Zero makes every request fail; values beyond
+  // what the HTTP library can hold mean no limit.
+  Milliseconds connect_timeout{10000};
+  // Debug and Trace switch the connection diagnostics on; they are discarded.
+  LogLevel log_level = LogLevel::Info;
+
+  // Checks the settings in the order base URI, headers, proxy, and sets up the
+  // one HTTP client that all copies of the result share. Reads the trust
+  // anchor and proxy variables of the environment now, once.
+  static Result<WebClient, WebClientError> build(WebClientConfig config);
+};
+
+}  // namespace valmora::web_client

@@ -1,0 +1,19 @@
+#include "valmora/web_client/web_client.hpp"
+
+#include "http_session.hpp"
+
+namespace valmora::web_client {
+
+Result<url::Url, WebClientError> WebClient::resolve_url(std::string_view path) const {
+  std::optional<url::Url> resolved = url::Url::parse(path, &base_url_);
+  if (!resolved) return fail(WebClientError{WebClientError::Kind::InvalidPath, std::string(path)});
+  return std::move(*resolved);
+}
+
+Result<HttpResponse, HttpError> WebClient::get(const url::Url& url) const {
+  return session_->get(url);
+}
+
+bool WebClient::verbose_diagnostics() const noexcept { return session_->verbose(); }
+
+}  // namespace valmora::web_client

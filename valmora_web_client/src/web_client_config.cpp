@@ -1,0 +1,62 @@
+#include "valmora/web_client/web_client_config.hpp"
+
+#include <cstdlib>
+#include <utility>
+
+#include "environment_proxies.hpp"
+#include "header_rules.hpp"
+#include "http_session.hpp"
+#include "proxy_url.hpp"
+
+namespace valmora::web_client {
+
+namespace {
+
+std::string environment_text(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? std::string() : std::string(value);
+}
+
+}  // namespace
+
+Result<WebClient, WebClientError> WebClientConfig::build(WebClientConfig config) {
+  std::optional<url::Url> base_url = url::Url::parse(config.base_uri);
+  if (!base_url) {
+    return fail(WebClientError{WebClientError::Kind::InvalidBaseUri, std::move(config.base_uri)});
+  }
+
+  HttpSessionSettings settings;
+  for (auto& [name, value] : config.default_headers) {
+    if (!is_valid_header_name(name)) {
+      return fail(WebClientError{WebClientError::Kind::InvalidHeaderName, name});
+    }
+    if (!is_valid_header_value(value)) {
+      return fail(WebClientError{WebClientError::Kind::InvalidHeaderValue, value});
+    }
+    settings.headers.emplace_back(name, std::move(value));
+  }
+
+  settings.timeout = config.timeout;
+  settings.connect_timeout = config.connect_timeout;
+
+  if (config.proxy) {
+    settings.proxy = parse_proxy(*config.proxy);
+    if (!settings.proxy) {
+      return fail(WebClientError{WebClientError::Kind::InvalidProxy, std::move(*config.proxy)});
+    }
+  } else {
+    // A configured proxy switches the discovery off; without one, the
+    // conventional variables are read now, once.
+    settings.environment_proxies = EnvironmentProxies::from_environment();
+  }
+
+  settings.verbose = config.log_level > LogLevel::Info;
+  settings.trust_anchors =
+      TrustAnchors{environment_text("SSL_CERT_FILE"), environment_text("SSL_CERT_DIR")};
+
+  std::shared_ptr<HttpSession> session = HttpSession::create(std::move(settings));
+  if (!session) return fail(WebClientError{WebClientError::Kind::ClientBuild, "builder error"});
+  return WebClient(std::move(*base_url), std::move(session));
+}
+
+}  // namespace valmora::web_client
