@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "valmora/version_api/adapters/http/version_response.hpp"
+#include "valmora/version_api/domain/version.hpp"
+
+namespace valmora::version_api {
+namespace {
+
+struct DecodeCase {
+  std::string body;
+  std::optional<std::string> version;  // nullopt: the body is invalid
+};
+
+TEST(VersionResponseDecode, BodiesAndOutcomes) {
+  const std::vector<DecodeCase> cases = {
+      {R"({"version":"1.4.2"})", "1.4.2"},
+      {R"( {"build":{"sha":"abc","n":[1,2]},"version":"v2","x":null} )", "v2"},
+      {R"({"x":1,"x":2,"version":""})", ""},
+      {R"({"version":"a\"b\u00e9\ud83d\ude00"})", "a\"b\xc3\xa9\xf0\x9f\x98\x80"},
+      {R"(["2024.05"])", "2024.05"},
+      {R"([""])", ""},
+      {R"({})", std::nullopt},
+      {R"({"Version":"1"})", std::nullopt},
+      {R"({"version":null})", std::nullopt},
+      {R"({"version":1})", std::nullopt},
+      {R"({"version":["1"]})", std::nullopt},
+      {R"({"version":"1","version":"1"})", std::nullopt},
+      {R"([])", std::nullopt},
+      {R"(["1","2"])", std::nullopt},
+      {R"([1])", std::nullopt},
+      {R"([null])", std::nullopt},
+      {R"("1.4.2")", std::nullopt},
+      {R"(1)", std::nullopt},
+      {R"(null)", std::nullopt},
+      {"", std::nullopt},
+      {"  ", std::nullopt},
+      {R"({"version":"1"} {})", std::nullopt},
+      {R"({"version":"1"}x)", std::nullopt},
+      {R"({"version":"1")", std::nullopt},
+      {"{\"version\":\"\xff\"}", std::nullopt},
+      {R"({"version":"\ud800"})", std::nullopt},
+      {R"({"version":"1","n":1e400})", std::nullopt},
+      {"{\"version\":\"1\",\"deep\":" + std::string(1'000'000, '[') + std::string(1'000'000, ']') +
+           "}",
+       "1"},
+      {"{\"version\":\"1\",\"deep\":" + std::string(1'000'000, '[') + "}", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto decoded = decode_version_response(c.body);
+    const std::string shown = c.body.substr(0, 60);
+    ASSERT_EQ(decoded.has_value(), c.version.has_value())
+        << shown << (decoded ? std::string() : ": " + decoded.error().message);
+    if (decoded) {
+      EXPECT_EQ(decoded->version, *c.version) << shown;
+    }
+  }
+}
+
+TEST(Version, DisplayFormIsTheTextAlone) {
+  std::string text(40, 'v');
+  const char* const storage = text.data();
+  const Version version = to_version(VersionResponse{std::move(text)});
+  EXPECT_EQ(version.value.data(), storage) << "the text moves without copying";
+
+  std::ostringstream out;
+  out << Version{"1.4.2 \"beta\""};
+  EXPECT_EQ(out.str(), "1.4.2 \"beta\"");
+  EXPECT_EQ(to_string(Version{""}), "");
+  EXPECT_EQ(to_string(version), std::string(40, 'v'));
+}
+
+}  // namespace
+}  // namespace valmora::version_api
