@@ -145,4 +145,28 @@ Result<ProductPricesCurrentDayParams, std::string> decode_product_prices_current
   return fail(invalid_type(params, "struct ProductPricesCurrentDayParams"));
 }
 
+product_api::ProductPricesCurrentDayQuery to_query(ProductPricesCurrentDayParams&& params) {
+  auto builder =
+      product_api::ProductPricesCurrentDayQuery::builder().branch_ids(std::move(params.branch_ids));
+  if (params.order_by) builder = std::move(builder).order_by(std::move(*params.order_by));
+  if (params.sort_order) builder = std::move(builder).sort_order(to_sort_order(*params.sort_order));
+  if (params.only_in_my_branches) {
+    builder = std::move(builder).only_in_my_branches(*params.only_in_my_branches);
+  }
+  if (params.category_id) builder = std::move(builder).category_id(*params.category_id);
+  if (params.group_by_vendor) builder = std::move(builder).group_by_vendor(*params.group_by_vendor);
+  if (params.page) builder = std::move(builder).page(*params.page);
+  if (params.size) builder = std::move(builder).size(*params.size);
+  return std::move(builder).build();
+}
+
+Result<product_api::ProductPricesCurrentDayQuery, std::string> product_prices_query_from_params(
+    const std::optional<json::JsonValue>& params) {
+  if (!params || params->is_null()) return fail(std::string(kMissingParamsMessage));
+  auto decoded = decode_product_prices_current_day_params(*params);
+  if (!decoded) return fail(std::string(kInvalidParamsPrefix) + std::move(decoded).error());
+  if (decoded->branch_ids.empty()) return fail(std::string(kEmptyBranchIdsMessage));
+  return to_query(std::move(decoded).value());
+}
+
 }  // namespace valmora::rpc_server::application

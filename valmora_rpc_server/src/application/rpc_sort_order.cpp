@@ -35,4 +35,8 @@ Result<RpcSortOrder, std::string> decode_rpc_sort_order(const json::JsonValue& v
   return fail("invalid type: " + describe_json_value(value) + ", expected string or map");
 }
 
+product_api::SortOrder to_sort_order(RpcSortOrder order) noexcept {
+  return order == RpcSortOrder::Asc ? product_api::SortOrder::Asc : product_api::SortOrder::Desc;
+}
+
 }  // namespace valmora::rpc_server::application

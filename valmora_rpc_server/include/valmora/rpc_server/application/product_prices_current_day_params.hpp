@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "valmora/base/result.hpp"
 #include "valmora/json/json_value.hpp"
+#include "valmora/product_api/domain/product_prices_current_day_query.hpp"
 #include "valmora/rpc_server/application/rpc_sort_order.hpp"
 
 namespace valmora::rpc_server::application {
@@ -34,5 +36,22 @@ struct ProductPricesCurrentDayParams {
 // list decodes; refusing it is the caller's check.
 Result<ProductPricesCurrentDayParams, std::string> decode_product_prices_current_day_params(
     const json::JsonValue& params);
+
+// The query for a decoded record: the branch list (moved, order kept) and
+// every present field; absent fields stay unset. Cannot fail.
+product_api::ProductPricesCurrentDayQuery to_query(ProductPricesCurrentDayParams&& params);
+
+inline constexpr std::string_view kMissingParamsMessage =
+    "Missing params for product-prices.current-day.get";
+inline constexpr std::string_view kInvalidParamsPrefix =
+    "Invalid params for product-prices.current-day.get: ";
+inline constexpr std::string_view kEmptyBranchIdsMessage =
+    "branchIds must contain at least one branch id";
+
+// The checks of the prices method in their order: params present (absent
+// covers a null value), decodable, at least one branch id. Yields the query,
+// or the message of the first check that fails.
+Result<product_api::ProductPricesCurrentDayQuery, std::string> product_prices_query_from_params(
+    const std::optional<json::JsonValue>& params);
 
 }  // namespace valmora::rpc_server::application

@@ -5,6 +5,7 @@
 
 #include "valmora/base/result.hpp"
 #include "valmora/json/json_value.hpp"
+#include "valmora/product_api/domain/sort_order.hpp"
 
 namespace valmora::rpc_server::application {
 
@@ -16,5 +17,8 @@ enum class RpcSortOrder : std::uint8_t { Asc, Desc };
 // or an object whose single member has one of those names and the value
 // null. Fails with the decoder message that the client is shown.
 Result<RpcSortOrder, std::string> decode_rpc_sort_order(const json::JsonValue& value);
+
+// The product API's direction of the same name.
+product_api::SortOrder to_sort_order(RpcSortOrder order) noexcept;
 
 }  // namespace valmora::rpc_server::application

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "valmora/json/json_value.hpp"
+#include "valmora/product_api/domain/product_price_records.hpp"
+#include "valmora/rpc_server/application/product_prices_current_day_params.hpp"
+#include "valmora/rpc_server/application/rpc_application_builder.hpp"
+#include "valmora/rpc_server/domain/rpc_protocol.hpp"
+#include "valmora/rpc_server/ports/product_prices_gateway.hpp"
+#include "valmora/rpc_server/ports/vendor_gateway.hpp"
+#include "valmora/rpc_server/ports/version_gateway.hpp"
+#include "valmora/vendor_api/domain/vendor.hpp"
+
+namespace valmora::rpc_server::application {
+
+inline constexpr std::string_view kVersionGetMethod = "version.get";
+inline constexpr std::string_view kVendorGetMethod = "vendor.get";
+inline constexpr std::string_view kProductPricesCurrentDayGetMethod =
+    "product-prices.current-day.get";
+
+// The results of the three methods: an object with one member each.
+json::JsonValue version_result(std::string version);
+json::JsonValue vendors_result(std::vector<vendor_api::Vendor>&& vendors);
+json::JsonValue product_prices_result(product_api::CurrentDayProductPricesPage&& page);
+
+domain::RpcResponse success_response(json::JsonValue id, json::JsonValue result);
+// -32000 with a gateway's message, unchanged.
+domain::RpcResponse gateway_error_response(json::JsonValue id, std::string message);
+
+// The entry to the builder: RpcApplication<>::builder().version_gateway(..)
+// .vendor_gateway(..).product_prices_gateway(..).build().
+template <>
+class RpcApplication<NoGateway, NoGateway, NoGateway> {
+ public:
+  [[nodiscard]] static RpcApplicationBuilder<> builder() {
+    return RpcApplicationBuilder<>(NoGateway{}, NoGateway{}, NoGateway{});
+  }
+};
+
+// The request handler of the server: matches the method name exactly, checks
+// the parameters of the prices method, calls the one gateway of the method
+// and turns its outcome into the response. It holds its gateways and nothing
+// else, so no request leaves a trace for the next one.
+template <ports::VersionGateway VersionGatewayT, ports::VendorGateway VendorGatewayT,
+          ports::ProductPricesGateway ProductPricesGatewayT>
+class RpcApplication<VersionGatewayT, VendorGatewayT, ProductPricesGatewayT> {
+ public:
+  // Every outcome, failures included, is the one response; nothing is thrown.
+  domain::RpcResponse handle_request(domain::RpcRequest request) const {
+    json::JsonValue id = std::move(request.id);
+    if (request.method == kVersionGetMethod) {
+      auto version = version_gateway_.get_version();
+      if (!version) return gateway_error_response(std::move(id), std::move(version).error());
+      return success_response(std::move(id), version_result(std::move(version).value()));
+    }
+    if (request.method == kVendorGetMethod) {
+      auto vendors = vendor_gateway_.get_vendor();
+      if (!vendors) return gateway_error_response(std::move(id), std::move(vendors).error());
+      return success_response(std::move(id), vendors_result(std::move(vendors).value()));
+    }
+    if (request.method == kProductPricesCurrentDayGetMethod) {
+      // A request that fails a check never reaches the gateway.
+      auto query = product_prices_query_from_params(request.params);
+      if (!query) {
+        return domain::RpcResponse::invalid_params(std::move(id), std::move(query).error());
+      }
+      auto page = product_prices_gateway_.get_current_day_product_prices(std::move(query).value());
+      if (!page) return gateway_error_response(std::move(id), std::move(page).error());
+      return success_response(std::move(id), product_prices_result(std::move(page).value()));
+    }
+    return domain::RpcResponse::method_not_found(std::move(id));
+  }
+
+ private:
+  friend class RpcApplicationBuilder<VersionGatewayT, VendorGatewayT, ProductPricesGatewayT>;
+
+  RpcApplication(VersionGatewayT version, VendorGatewayT vendor,
+                 ProductPricesGatewayT product_prices)
+      : version_gateway_(std::move(version)),
+        vendor_gateway_(std::move(vendor)),
+        product_prices_gateway_(std::move(product_prices)) {}
+
+  VersionGatewayT version_gateway_;
+  VendorGatewayT vendor_gateway_;
+  ProductPricesGatewayT product_prices_gateway_;
+};
+
+}  // namespace valmora::rpc_server::application

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <concepts>
+#include <utility>
+
+#include "valmora/rpc_server/ports/product_prices_gateway.hpp"
+#include "valmora/rpc_server/ports/vendor_gateway.hpp"
+#include "valmora/rpc_server/ports/version_gateway.hpp"
+
+namespace valmora::rpc_server::application {
+
+// Stands for a gateway that the builder has not been given yet.
+struct NoGateway {};
+
+// RpcApplication<> is only the entry to the builder; RpcApplication with
+// three gateways is the application (rpc_application.hpp).
+template <class VersionGatewayT = NoGateway, class VendorGatewayT = NoGateway,
+          class ProductPricesGatewayT = NoGateway>
+class RpcApplication;
+template <>
+class RpcApplication<NoGateway, NoGateway, NoGateway>;
+
+// Builds an RpcApplication in fixed stages: the version gateway, then the
+// vendor gateway, then the prices gateway, then build(). The stage is the
+// builder's type (which gateways it holds), so a step out of order, a second
+// gateway of a kind, or build() before all three gateways are given does not
+// compile. Every step consumes the builder and returns the next stage.
+template <class VersionGatewayT = NoGateway, class VendorGatewayT = NoGateway,
+          class ProductPricesGatewayT = NoGateway>
+class RpcApplicationBuilder {
+  static constexpr bool kHasVersion = !std::same_as<VersionGatewayT, NoGateway>;
+  static constexpr bool kHasVendor = !std::same_as<VendorGatewayT, NoGateway>;
+  static constexpr bool kHasProductPrices = !std::same_as<ProductPricesGatewayT, NoGateway>;
+
+ public:
+  template <ports::VersionGateway Gateway>
+  requires(!kHasVersion && !kHasVendor && !kHasProductPrices)
+      [[nodiscard]] RpcApplicationBuilder<Gateway> version_gateway(Gateway gateway) && {
+    return RpcApplicationBuilder<Gateway>(std::move(gateway), NoGateway{}, NoGateway{});
+  }
+
+  template <ports::VendorGateway Gateway>
+  requires(kHasVersion && !kHasVendor && !kHasProductPrices)
+      [[nodiscard]] RpcApplicationBuilder<VersionGatewayT, Gateway> vendor_gateway(
+          Gateway gateway) && {
+    return RpcApplicationBuilder<VersionGatewayT, Gateway>(std::move(version_gateway_),
+                                                           std::move(gateway), NoGateway{});
+  }
+
+  template <ports::ProductPricesGateway Gateway>
+  requires(kHasVersion&& kHasVendor && !kHasProductPrices)
+      [[nodiscard]] RpcApplicationBuilder<VersionGatewayT, VendorGatewayT,
+                                          Gateway> product_prices_gateway(Gateway gateway) && {
+    return RpcApplicationBuilder<VersionGatewayT, VendorGatewayT, Gateway>(
+        std::move(version_gateway_), std::move(vendor_gateway_), std::move(gateway));
+  }
+
+  [[nodiscard]] RpcApplication<VersionGatewayT, VendorGatewayT, ProductPricesGatewayT> build() &&
+      requires(kHasVersion&& kHasVendor&& kHasProductPrices) {
+    return RpcApplication<VersionGatewayT, VendorGatewayT, ProductPricesGatewayT>(
+        std::move(version_gateway_), std::move(vendor_gateway_),
+        std::move(product_prices_gateway_));
+  }
+
+ private:
+  // Only RpcApplication<>::builder() and the previous stage make builders, so
+  // no stage can be had with gateways it was not given.
+  template <class, class, class>
+  friend class RpcApplicationBuilder;
+  friend class RpcApplication<NoGateway, NoGateway, NoGateway>;
+
+  RpcApplicationBuilder(VersionGatewayT version, VendorGatewayT vendor,
+                        ProductPricesGatewayT product_prices)
+      : version_gateway_(std::move(version)),
+        vendor_gateway_(std::move(vendor)),
+        product_prices_gateway_(std::move(product_prices)) {}
+
+  VersionGatewayT version_gateway_;
+  VendorGatewayT vendor_gateway_;
+  ProductPricesGatewayT product_prices_gateway_;
+};
+
+}  // namespace valmora::rpc_server::application
