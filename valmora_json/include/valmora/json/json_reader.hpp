@@ -1,5 +1,6 @@
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -47,6 +48,11 @@ struct JsonNumber {
 class JsonReader {
  public:
   explicit JsonReader(std::string_view text) noexcept;
+  // The reader keeps a view of the text: a temporary string would be gone
+  // before the first read.
+  template <class Text>
+  requires std::same_as<Text, std::string>
+  explicit JsonReader(Text&& text) = delete;
 
   // Skips whitespace and tells the kind of the next value without consuming
   // it. Fails when no value can start there.

@@ -1,0 +1,378 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "valmora/json/json_reader.hpp"
+
+namespace valmora::json {
+namespace {
+
+// Reads the next member name of an object, failing the test when there is
+// none.
+std::string member_name(JsonReader& reader) {
+  auto name = reader.next_member();
+  EXPECT_TRUE(name) << name.error().message;
+  if (!name || !*name) {
+    ADD_FAILURE() << "no member";
+    return {};
+  }
+  return std::string(**name);
+}
+
+TEST(JsonReaderTest, WalksAnObjectReadingSomeMembersAndSkippingOthers) {
+  const std::string text = R"( {"jsonrpc":"2.0","extra":[{"deep":[1,2,{"x":null}]},"s"],
+      "id":7,"method":"m\u00e9","params":{"on":true,"list":[-1,2.5]}} )";
+  JsonReader reader(text);
+  ASSERT_TRUE(reader.begin_object());
+  EXPECT_EQ(member_name(reader), "jsonrpc");
+  ASSERT_TRUE(reader.skip_value());
+  EXPECT_EQ(member_name(reader), "extra");
+  ASSERT_TRUE(reader.skip_value());
+  EXPECT_EQ(member_name(reader), "id");
+  auto id = reader.read_number();
+  ASSERT_TRUE(id);
+  EXPECT_EQ(id->kind, JsonNumber::Kind::Unsigned);
+  EXPECT_EQ(id->unsigned_value, 7u);
+  EXPECT_EQ(member_name(reader), "method");
+  EXPECT_EQ(*reader.read_string(), "m\xc3\xa9");
+  EXPECT_EQ(member_name(reader), "params");
+  ASSERT_EQ(*reader.peek_kind(), JsonKind::Object);
+  ASSERT_TRUE(reader.begin_object());
+  EXPECT_EQ(member_name(reader), "on");
+  EXPECT_EQ(*reader.read_bool(), true);
+  EXPECT_EQ(member_name(reader), "list");
+  ASSERT_TRUE(reader.begin_array());
+  std::vector<double> list;
+  for (;;) {
+    auto more = reader.next_element();
+    ASSERT_TRUE(more);
+    if (!*more) break;
+    list.push_back(reader.read_number()->as_double());
+  }
+  EXPECT_EQ(list, (std::vector<double>{-1.0, 2.5}));
+  auto end = reader.next_member();
+  ASSERT_TRUE(end);
+  EXPECT_FALSE(*end);  // end of params
+  end = reader.next_member();
+  ASSERT_TRUE(end);
+  EXPECT_FALSE(*end);  // end of the request
+  EXPECT_TRUE(reader.finish());
+  EXPECT_EQ(reader.offset(), text.size());
+}
+
+TEST(JsonReaderTest, TellsTheKindOfTheNextValue) {
+  const std::vector<std::pair<std::string, JsonKind>> cases = {
+      {" null", JsonKind::Null}, {"true", JsonKind::Boolean}, {"false", JsonKind::Boolean},
+      {"-1", JsonKind::Number},  {"0", JsonKind::Number},     {"\"\"", JsonKind::String},
+      {"\n[", JsonKind::Array},  {"{", JsonKind::Object},
+  };
+  for (const auto& [text, kind] : cases) {
+    JsonReader reader(text);
+    auto peeked = reader.peek_kind();
+    ASSERT_TRUE(peeked) << text;
+    EXPECT_EQ(*peeked, kind) << text;
+  }
+  for (std::string text : {"", "  ", "x", "+1", "]", "'a'"}) {
+    JsonReader reader(text);
+    EXPECT_FALSE(reader.peek_kind()) << text;
+  }
+}
+
+TEST(JsonReaderTest, MemberNamesAreViewedInPlaceUnlessEscaped) {
+  const std::string text = R"({"plain":1,"esc\naped":2,"\u00e9":3,"":4})";
+  JsonReader reader(text);
+  ASSERT_TRUE(reader.begin_object());
+
+  auto name = reader.next_member();
+  ASSERT_TRUE(name && *name);
+  EXPECT_EQ(**name, "plain");
+  EXPECT_EQ((*name)->data(), text.data() + 2);
+  ASSERT_TRUE(reader.skip_value());
+
+  name = reader.next_member();
+  ASSERT_TRUE(name && *name);
+  EXPECT_EQ(**name, "esc\naped");
+  ASSERT_TRUE(reader.skip_value());
+
+  name = reader.next_member();
+  ASSERT_TRUE(name && *name);
+  EXPECT_EQ(**name, "\xc3\xa9");
+  ASSERT_TRUE(reader.skip_value());
+
+  name = reader.next_member();
+  ASSERT_TRUE(name && *name);
+  EXPECT_EQ(**name, "");
+  ASSERT_TRUE(reader.skip_value());
+  EXPECT_FALSE(*reader.next_member());
+}
+
+TEST(JsonReaderTest, ReadStringAppends) {
+  JsonReader reader(R"(["abc","d\"e"])");
+  ASSERT_TRUE(reader.begin_array());
+  std::string out = "x";
+  ASSERT_TRUE(*reader.next_element());
+  ASSERT_TRUE(reader.read_string(out));
+  ASSERT_TRUE(*reader.next_element());
+  ASSERT_TRUE(reader.read_string(out));
+  EXPECT_EQ(out, "xabcd\"e");
+}
+
+// Strings whose special bytes sit at every offset around the 16-byte blocks
+// that the scanner reads at once.
+TEST(JsonReaderTest, DecodesStringsWithSpecialBytesAtAnyOffset) {
+  struct Special {
+    std::string raw;      // as written in the text
+    std::string decoded;  // as read
+  };
+  const std::vector<Special> specials = {
+      {"\\n", "\n"},
+      {"\\\"", "\""},
+      {"\\u20ac", "\xe2\x82\xac"},
+      {"\\ud834\\udd1e", "\xf0\x9d\x84\x9e"},
+      {"\xc3\xa9", "\xc3\xa9"},
+      {"\xe2\x82\xac\xe2\x82\xac", "\xe2\x82\xac\xe2\x82\xac"},
+      {"\xf0\x9d\x84\x9e", "\xf0\x9d\x84\x9e"},
+  };
+  for (const auto& special : specials) {
+    for (std::size_t before = 0; before < 40; ++before) {
+      const std::string prefix(before, 'a');
+      const std::string suffix(40 - before, 'b');
+      const std::string text = "\"" + prefix + special.raw + suffix + "\"";
+      JsonReader reader(text);
+      auto read = reader.read_string();
+      ASSERT_TRUE(read) << text;
+      EXPECT_EQ(*read, prefix + special.decoded + suffix) << text;
+      EXPECT_TRUE(reader.finish());
+    }
+  }
+  // Bytes that are refused, at every offset.
+  for (const std::string bad : {"\x01", "\n", "\x80", "\xc3", "\xed\xa0\x80", "\\q"}) {
+    for (std::size_t before = 0; before < 40; ++before) {
+      const std::string text = "\"" + std::string(before, 'a') + bad + std::string(20, 'b') + "\"";
+      JsonReader reader(text);
+      auto read = reader.read_string();
+      ASSERT_FALSE(read) << text;
+      EXPECT_EQ(read.error().offset, before + 1) << text;
+    }
+  }
+}
+
+struct NumberCase {
+  std::string text;
+  JsonNumber::Kind kind;
+  std::uint64_t unsigned_value;
+  std::int64_t signed_value;
+  double double_value;
+};
+
+TEST(JsonReaderTest, ClassifiesNumbersExactly) {
+  using Kind = JsonNumber::Kind;
+  const std::vector<NumberCase> cases = {
+      {"0", Kind::Unsigned, 0, 0, 0},
+      {"42", Kind::Unsigned, 42, 0, 0},
+      {"18446744073709551615", Kind::Unsigned, UINT64_MAX, 0, 0},
+      {"-1", Kind::Signed, 0, -1, 0},
+      {"-9223372036854775808", Kind::Signed, 0, INT64_MIN, 0},
+      {"-0", Kind::Double, 0, 0, -0.0},
+      {"18446744073709551616", Kind::Double, 0, 0, 18446744073709551616.0},
+      {"99999999999999999999", Kind::Double, 0, 0, 1e20},
+      {"-9223372036854775809", Kind::Double, 0, 0, -9223372036854775808.0},
+      {"1.0", Kind::Double, 0, 0, 1.0},
+      {"1e2", Kind::Double, 0, 0, 100.0},
+      {"-2.5e-3", Kind::Double, 0, 0, -0.0025},
+      {"1e-400", Kind::Double, 0, 0, 0.0},
+      {"2.2250738585072011e-308", Kind::Double, 0, 0, 2.2250738585072011e-308},
+  };
+  for (const auto& c : cases) {
+    JsonReader reader(c.text);
+    auto number = reader.read_number();
+    ASSERT_TRUE(number) << c.text;
+    EXPECT_EQ(number->kind, c.kind) << c.text;
+    switch (c.kind) {
+      case Kind::Unsigned:
+        EXPECT_EQ(number->unsigned_value, c.unsigned_value) << c.text;
+        break;
+      case Kind::Signed:
+        EXPECT_EQ(number->signed_value, c.signed_value) << c.text;
+        break;
+      case Kind::Double:
+        EXPECT_EQ(number->double_value, c.double_value) << c.text;
+        EXPECT_EQ(std::signbit(number->double_value), std::signbit(c.double_value)) << c.text;
+        break;
+    }
+    EXPECT_EQ(number->as_double(), c.kind == Kind::Unsigned ? static_cast<double>(c.unsigned_value)
+                                   : c.kind == Kind::Signed ? static_cast<double>(c.signed_value)
+                                                            : c.double_value);
+  }
+}
+
+TEST(JsonReaderTest, CallsOfTheWrongKindOrOrderFail) {
+  {
+    JsonReader reader("1");
+    EXPECT_FALSE(reader.read_string());
+  }
+  {
+    JsonReader reader("{}");
+    EXPECT_FALSE(reader.begin_array());
+  }
+  {
+    JsonReader reader("[]");
+    EXPECT_FALSE(reader.begin_object());
+  }
+  {
+    JsonReader reader("\"a\"");
+    EXPECT_FALSE(reader.read_number());
+  }
+  {
+    JsonReader reader("null");
+    EXPECT_FALSE(reader.read_bool());
+  }
+  {
+    // Two elements read without asking for the second.
+    JsonReader reader("[1 2]");
+    ASSERT_TRUE(reader.begin_array());
+    ASSERT_TRUE(*reader.next_element());
+    ASSERT_TRUE(reader.read_number());
+    EXPECT_FALSE(reader.read_number());
+  }
+  {
+    // An element asked for and never read: "[1," must not pass as "[1]".
+    JsonReader reader("[1,]");
+    ASSERT_TRUE(reader.begin_array());
+    ASSERT_TRUE(*reader.next_element());
+    ASSERT_TRUE(reader.read_number());
+    ASSERT_TRUE(*reader.next_element());
+    EXPECT_FALSE(reader.next_element());
+  }
+  {
+    JsonReader reader(R"({"a":})");
+    ASSERT_TRUE(reader.begin_object());
+    ASSERT_TRUE(*reader.next_member());
+    EXPECT_FALSE(reader.next_member());
+  }
+  {
+    JsonReader reader("[1]");
+    EXPECT_FALSE(reader.next_element());  // not inside an array yet
+    ASSERT_TRUE(reader.begin_array());
+    EXPECT_FALSE(reader.next_member());  // not inside an object
+  }
+  {
+    // One value per text.
+    JsonReader reader("1 2");
+    ASSERT_TRUE(reader.read_number());
+    EXPECT_FALSE(reader.read_number());
+  }
+  {
+    JsonReader reader("  ");
+    EXPECT_FALSE(reader.finish());  // no value at all
+  }
+  {
+    JsonReader reader("[1");
+    ASSERT_TRUE(reader.begin_array());
+    ASSERT_TRUE(*reader.next_element());
+    ASSERT_TRUE(reader.read_number());
+    EXPECT_FALSE(reader.finish());  // the array is still open
+  }
+}
+
+// Skipped values are validated like read ones.
+TEST(JsonReaderTest, SkipValueValidatesWhatItSkips) {
+  const std::vector<std::string> valid = {
+      R"([[],{},{"a":[1,{"b":null}]},"s\n\u00e9",-1.5e3,true,false,null,0])",
+      R"({ "a" : [ 1 , 2 ] , "b" : { "c" : "d" } })",
+      R"("\ud83d\ude00")",
+      "1e308",
+      "-0",
+      "[1" + std::string(400, '0') + "e-100]",
+  };
+  for (const auto& text : valid) {
+    JsonReader reader(text);
+    ASSERT_TRUE(reader.skip_value()) << text;
+    EXPECT_TRUE(reader.finish()) << text;
+  }
+  const std::vector<std::string> invalid = {
+      "1.2.3",
+      "[1,]",
+      "[1 2]",
+      "{\"a\" 1}",
+      "{\"a\":1,}",
+      "{1:2}",
+      "[}",
+      "{]",
+      "[01]",
+      "[1e400]",
+      "[-1e400]",
+      "[1.]",
+      "[-]",
+      "[tru]",
+      "[nul]",
+      "[falze]",
+      "[\"\xff\"]",
+      "[\"\\ud800\"]",
+      "{\"\xc3\":1}",
+      "[\"\t\"]",
+      "[",
+      "{",
+      "{\"a\"",
+      "{\"a\":",
+      "[1,",
+      "",
+      "]",
+      "[1" + std::string(400, '0') + "]",
+      "[1e9999999999999999999999]",
+  };
+  for (const auto& text : invalid) {
+    JsonReader reader(text);
+    EXPECT_FALSE(reader.skip_value() && reader.finish()) << text;
+  }
+  // Skipping a member never reads past its value.
+  JsonReader reader(R"({"y":[1,{"z":2}],"w":3})");
+  ASSERT_TRUE(reader.begin_object());
+  ASSERT_TRUE(*reader.next_member());
+  ASSERT_TRUE(reader.skip_value());
+  EXPECT_EQ(member_name(reader), "w");
+  EXPECT_EQ(reader.read_number()->unsigned_value, 3u);
+}
+
+// Skipping keeps its brackets on the heap: a million nested arrays cost no
+// call stack, whether they are complete or not.
+TEST(JsonReaderTest, SkipsAMillionNestedArrays) {
+  constexpr std::size_t kDepth = 1'000'000;
+  const std::string complete = std::string(kDepth, '[') + std::string(kDepth, ']');
+  {
+    const std::string text = R"({"skip":)" + complete + R"(,"id":1})";
+    JsonReader reader(text);
+    ASSERT_TRUE(reader.begin_object());
+    EXPECT_EQ(member_name(reader), "skip");
+    ASSERT_TRUE(reader.skip_value());
+    EXPECT_EQ(member_name(reader), "id");
+    EXPECT_EQ(reader.read_number()->unsigned_value, 1u);
+    EXPECT_FALSE(*reader.next_member());
+    EXPECT_TRUE(reader.finish());
+  }
+  {
+    const std::string text = std::string(kDepth, '[') + std::string(kDepth - 1, ']');
+    JsonReader reader(text);
+    EXPECT_FALSE(reader.skip_value());
+  }
+  {
+    std::string objects;
+    for (std::size_t i = 0; i < kDepth; ++i) objects += R"({"a":)";
+    const std::string unterminated_text = objects + "1";
+    JsonReader unterminated(unterminated_text);
+    EXPECT_FALSE(unterminated.skip_value());
+    const std::string text = objects + "1" + std::string(kDepth, '}');
+    JsonReader reader(text);
+    EXPECT_TRUE(reader.skip_value());
+    EXPECT_TRUE(reader.finish());
+  }
+}
+
+}  // namespace
+}  // namespace valmora::json
