@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <utility>
 
 #include "host_parser.hpp"
 
@@ -99,6 +100,8 @@ std::optional<char32_t> newer_uts46_mapping(char32_t cp) noexcept {
       break;
   }
   if (cp >= 0x1D173 && cp <= 0x1D17A) return 0;
+  // The ideographic and full-width full stops separate labels like ".".
+  if (cp == 0x3002 || cp == 0xFF0E || cp == 0xFF61) return U'.';
   return std::nullopt;
 }
 
@@ -129,13 +132,17 @@ std::string apply_newer_mappings(std::string_view domain) {
   return out;
 }
 
-std::optional<std::string> unicode_to_ascii(std::string_view original) {
-  const std::string mapped = apply_newer_mappings(original);
-  const std::string_view domain = mapped;
-  const UIDNA* idna = uts46();
-  if (idna == nullptr ||
-      domain.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() / 4)) {
-    return std::nullopt;
+// One ICU ToASCII run; the errors it reports are returned beside the text.
+struct IcuResult {
+  bool ok = false;
+  std::uint32_t errors = 0;
+  std::string text;
+};
+
+IcuResult run_to_ascii(const UIDNA* idna, std::string_view domain) {
+  IcuResult result;
+  if (domain.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() / 4)) {
+    return result;
   }
   const auto length = static_cast<std::int32_t>(domain.size());
   // ToASCII output is rarely much longer than its input; one retry covers
@@ -151,13 +158,69 @@ std::optional<std::string> unicode_to_ascii(std::string_view original) {
       output.assign(static_cast<std::size_t>(written), '\0');
       continue;
     }
-    if (U_FAILURE(status) || (info.errors & ~kIgnoredErrors) != 0 || written < 0) {
-      return std::nullopt;
-    }
+    if (U_FAILURE(status) || written < 0) return result;
     output.resize(static_cast<std::size_t>(written));
-    return output;
+    result.ok = true;
+    result.errors = info.errors & ~kIgnoredErrors;
+    result.text = std::move(output);
+    return result;
   }
-  return std::nullopt;
+  return result;
+}
+
+// Labels per ICU run: ICU rewrites a domain label by label in place, which
+// costs time quadratic in the number of labels.
+constexpr std::size_t kLabelsPerRun = 128;
+
+// A domain of many labels runs through ICU in groups of labels. The bidi
+// check spans the whole domain (once any label is right-to-left, every label
+// must pass it), so each group runs with a probe label appended: "0a" fails
+// the check exactly when the group holds a right-to-left label, and the
+// right-to-left "\u05D0" makes the check judge the group's own labels.
+std::optional<std::string> long_domain_to_ascii(const UIDNA* idna, std::string_view domain) {
+  std::string result;
+  bool any_right_to_left = false;
+  bool any_bidi_failure = false;
+  std::size_t start = 0;
+  while (start <= domain.size()) {
+    // The group runs from `start` to the dot `end` (npos: to the end).
+    std::size_t end = start;
+    for (std::size_t labels = 1;; ++labels) {
+      end = domain.find('.', end);
+      if (end == std::string_view::npos || labels == kLabelsPerRun) break;
+      ++end;
+    }
+    const std::string_view group =
+        domain.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    std::string probe(group);
+    probe.append(".0a");
+    const IcuResult left = run_to_ascii(idna, probe);
+    if (!left.ok || (left.errors & ~std::uint32_t{UIDNA_ERROR_BIDI}) != 0) return std::nullopt;
+    any_right_to_left = any_right_to_left || (left.errors & UIDNA_ERROR_BIDI) != 0;
+    probe.resize(group.size());
+    probe.append(".\xD7\x90");
+    const IcuResult right = run_to_ascii(idna, probe);
+    if (!right.ok) return std::nullopt;
+    any_bidi_failure = any_bidi_failure || (right.errors & UIDNA_ERROR_BIDI) != 0;
+    if (!result.empty() || start != 0) result.push_back('.');
+    result.append(left.text, 0, left.text.size() - 3);
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  if (any_right_to_left && any_bidi_failure) return std::nullopt;
+  return result;
+}
+
+std::optional<std::string> unicode_to_ascii(std::string_view original) {
+  const std::string domain = apply_newer_mappings(original);
+  const UIDNA* idna = uts46();
+  if (idna == nullptr) return std::nullopt;
+  std::size_t dots = 0;
+  for (char c : domain) dots += c == '.' ? 1 : 0;
+  if (dots >= kLabelsPerRun) return long_domain_to_ascii(idna, domain);
+  IcuResult result = run_to_ascii(idna, domain);
+  if (!result.ok || result.errors != 0) return std::nullopt;
+  return std::move(result.text);
 }
 
 }  // namespace

@@ -31,6 +31,14 @@ bool has_unknown_ideograph(std::string_view text) {
   return false;
 }
 
+constexpr int kPrefixLabels = 300;
+
+std::string repeated_labels() {
+  std::string out;
+  for (int i = 0; i < kPrefixLabels; ++i) out += "a.";
+  return out;
+}
+
 TEST(IdnaConformance, IdnaTestV2) {
   const auto text = testing::read_file(kDataPath);
   if (!text) GTEST_SKIP() << "skipped: " << kDataPath << " not found";
@@ -59,6 +67,16 @@ TEST(IdnaConformance, IdnaTestV2) {
       problem = "failed, want " + output->text;
     } else if (url->host() != output->text || url->path() != "/x") {
       problem = "host " + std::string(url->host()) + ", want " + output->text;
+    }
+    if (problem.empty()) {
+      // Domains of many labels go through ICU in groups; the outcome must
+      // not change.
+      const std::string prefix = repeated_labels();
+      const auto long_url = Url::parse("https://" + prefix + input->text + "/x");
+      if (output->is_null() ? long_url.has_value()
+                            : (!long_url || long_url->host() != prefix + output->text)) {
+        problem = "differs behind " + std::to_string(kPrefixLabels) + " labels";
+      }
     }
     if (problem.empty()) {
       ++passed;

@@ -51,8 +51,9 @@ class Reader {
         skip_space();
         if (!peek(':')) return false;
         ++pos_;
-        out.members.emplace_back(std::move(name), TestJson{});
-        if (!value(out.members.back().second, depth + 1)) return false;
+        out.member_names.push_back(std::move(name));
+        out.member_values.emplace_back();
+        if (!value(out.member_values.back(), depth + 1)) return false;
         skip_space();
         if (peek(',')) {
           ++pos_;
@@ -194,8 +195,8 @@ class Reader {
 }  // namespace
 
 const TestJson* TestJson::find(std::string_view name) const {
-  for (const auto& [key, value] : members) {
-    if (key == name) return &value;
+  for (std::size_t i = 0; i < member_names.size(); ++i) {
+    if (member_names[i] == name) return &member_values[i];
   }
   return nullptr;
 }

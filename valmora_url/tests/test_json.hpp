@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace valmora::url::testing {
@@ -18,7 +17,9 @@ struct TestJson {
   bool boolean = false;
   std::string text;  // string value, or the number as written
   std::vector<TestJson> items;
-  std::vector<std::pair<std::string, TestJson>> members;
+  // Object members, name and value at the same index.
+  std::vector<std::string> member_names;
+  std::vector<TestJson> member_values;
 
   const TestJson* find(std::string_view name) const;
   bool is_string() const { return kind == Kind::kString; }

@@ -135,6 +135,24 @@ TEST(UrlParse, Refused) {
   }
 }
 
+// Once one label is right-to-left, every label of the domain must pass the
+// bidi rule, however many labels lie between them.
+TEST(UrlParse, BidiRuleSpansLongDomains) {
+  std::string middle;
+  for (int i = 0; i < 1000; ++i) middle += "b.";
+  const std::string hebrew = "\xD7\x90";  // U+05D0, right-to-left
+  EXPECT_FALSE(Url::parse("http://0a." + hebrew + "/").has_value());
+  EXPECT_FALSE(Url::parse("http://0a." + middle + hebrew + "/").has_value());
+  EXPECT_FALSE(Url::parse("http://" + hebrew + "." + middle + "0a/").has_value());
+  EXPECT_FALSE(Url::parse("http://" + hebrew + "." + middle + "\xC3\xA9.0a/").has_value());
+  const auto ltr = Url::parse("http://0a." + middle + "\xC3\xA9/");
+  ASSERT_TRUE(ltr.has_value());
+  EXPECT_EQ(ltr->host(), "0a." + middle + "xn--9ca");
+  const auto rtl = Url::parse("http://" + hebrew + "." + middle + "\xC3\xA9/");
+  ASSERT_TRUE(rtl.has_value());
+  EXPECT_EQ(rtl->host(), "xn--4db." + middle + "xn--9ca");
+}
+
 TEST(UrlParse, Accessors) {
   const auto http = Url::parse("http://h/");
   const auto file = Url::parse("file:///x");
