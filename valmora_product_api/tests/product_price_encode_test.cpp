@@ -109,6 +109,17 @@ TEST(ProductPriceEncode, EmptyPageKeepsAnEmptyContentArray) {
   CurrentDayProductPricesPage page;
   page.size = 20;
   EXPECT_EQ(json::to_json(to_json_value(page)), R"({"content":[],"count":0,"page":0,"size":20})");
+  std::string text;
+  write_json(text, page);
+  EXPECT_EQ(text, R"({"content":[],"count":0,"page":0,"size":20})");
+}
+
+TEST(ProductPriceEncode, DirectWriterGivesTheTextOfTheJsonValue) {
+  const auto page = decode_current_day_product_prices_page(kBody);
+  ASSERT_TRUE(page.has_value());
+  std::string text = "prefix:";
+  write_json(text, *page);
+  EXPECT_EQ(text, "prefix:" + std::string(kExpected)) << "appends to what is there";
 }
 
 }  // namespace

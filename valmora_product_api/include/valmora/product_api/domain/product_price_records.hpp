@@ -104,4 +104,8 @@ Result<CurrentDayProductPricesPage, json::JsonError> decode_current_day_product_
 json::JsonValue to_json_value(CurrentDayProductPricesPage&& page);
 json::JsonValue to_json_value(const CurrentDayProductPricesPage& page);
 
+// Appends the page as compact JSON text, exactly the text that writing
+// to_json_value(page) gives, without building the tree in between.
+void write_json(std::string& out, const CurrentDayProductPricesPage& page);
+
 }  // namespace valmora::product_api

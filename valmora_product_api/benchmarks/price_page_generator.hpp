@@ -1,0 +1,180 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+// Generates price pages shaped like the remote API's answers, reproducibly:
+// items with a description, one to three companies, country lists and three
+// to eight branch prices, some optionals null or left out.
+namespace valmora::product_api::benchmarks {
+
+class PricePageGenerator {
+ public:
+  // A page of exactly `items` items.
+  std::string page_of_items(std::size_t items) {
+    std::string body;
+    body.reserve(items * 1600 + 128);
+    open_page(body, items);
+    for (std::size_t i = 0; i < items; ++i) {
+      if (i > 0) body += ',';
+      append_item(body, i);
+    }
+    body += "]}";
+    return body;
+  }
+
+  // A page of as many items as it takes to reach `bytes` bytes.
+  std::string page_of_bytes(std::size_t bytes) {
+    std::string body;
+    body.reserve(bytes + 4096);
+    open_page(body, bytes / 1500);
+    for (std::size_t i = 0; body.size() < bytes; ++i) {
+      if (i > 0) body += ',';
+      append_item(body, i);
+    }
+    body += "]}";
+    return body;
+  }
+
+ private:
+  std::uint64_t next() {
+    state_ = state_ * 6364136223846793005u + 1442695040888963407u;
+    return state_ >> 33;
+  }
+  std::size_t pick(std::size_t n) { return static_cast<std::size_t>(next() % n); }
+
+  static void open_page(std::string& body, std::size_t count) {
+    body += "{\"page\":0,\"size\":";
+    body += std::to_string(count);
+    body += ",\"count\":";
+    body += std::to_string(count * 7 + 3);
+    body += ",\"content\":[";
+  }
+
+  static void text(std::string& body, std::string_view name, std::string_view value) {
+    body += '"';
+    body += name;
+    body += "\":\"";
+    body += value;
+    body += '"';
+  }
+
+  // A price with cents, as shops publish them.
+  void money(std::string& body, std::string_view name, std::uint64_t cents) {
+    char buffer[32];
+    const int length = std::snprintf(buffer, sizeof buffer, "%llu.%02llu",
+                                     static_cast<unsigned long long>(cents / 100),
+                                     static_cast<unsigned long long>(cents % 100));
+    body += '"';
+    body += name;
+    body += "\":";
+    body.append(buffer, static_cast<std::size_t>(length));
+  }
+
+  void number(std::string& body, std::string_view name, std::uint64_t value) {
+    body += '"';
+    body += name;
+    body += "\":";
+    body += std::to_string(value);
+  }
+
+  void company(std::string& body, std::size_t index) {
+    static constexpr std::array<std::string_view, 6> kNames = {
+        "Dukat d.d.",           "Podravka d.d.", "Kra\\u0161 d.d.",
+        "Zvijezda plus d.o.o.", "Franck d.d.",   "Ledo plus d.o.o."};
+    body += "{";
+    text(body, "name", kNames[index % kNames.size()]);
+    body += ",\"countryCodes\":[\"HR\"";
+    if (pick(3) == 0) body += ",\"SI\"";
+    body += "]}";
+  }
+
+  void append_item(std::string& body, std::size_t index) {
+    static constexpr std::array<std::string_view, 8> kProducts = {
+        "Trajno mlijeko 2,8% m.m. 1 l", "\\u010cokolada mlije\\u010dna 100 g",
+        "Kava mljevena Barcaffe 400 g", "Jogurt tekući 1 kg",
+        "Kruh bijeli polubijeli 700 g", "Ulje suncokretovo 1 l",
+        "Jaja svježa M 10/1",           "Piletina file svje\\u017ee pakirano"};
+    static constexpr std::array<std::string_view, 4> kUnits = {"l", "kg", "kom", "g"};
+    const std::uint64_t ean = 3850000000000u + index * 7919u % 1000000000u;
+    const std::string ean_text = std::to_string(ean);
+    const std::string company_id = std::to_string(1 + index % 9);
+
+    body += '{';
+    text(body, "productKey", company_id + "-" + std::to_string(index) + "-" + ean_text);
+    body += ',';
+    text(body, "ean", ean_text);
+    body += ',';
+    text(body, "internalId", std::to_string(100000 + index));
+    body += ',';
+    text(body, "companyId", company_id);
+    body += ',';
+    text(body, "reportDate", "2024-05-17");
+
+    body += ",\"productDetails\":{";
+    text(body, "productType", "FOOD");
+    body += ',';
+    text(body, "productName", kProducts[index % kProducts.size()]);
+    body += pick(2) == 0 ? ",\"productDescription\":null"
+                         : ",\"productDescription\":\"Proizvod za svakodnevnu upotrebu, "
+                           "\\\"najbolje prije\\\" vidi na pakiranju\"";
+    body += ',';
+    text(body, "unit", kUnits[index % kUnits.size()]);
+    body += ',';
+    money(body, "packageSize", 25 + pick(200) * 25);
+    body += pick(4) == 0 ? ",\"qualityStandard\":[\"HR-EKO-01\"]" : ",\"qualityStandard\":[]";
+    body += ",\"picture\":\"https://cdn.example.net/products/";
+    body += ean_text;
+    body += ".jpg\",\"manufacturers\":[";
+    company(body, index);
+    if (pick(3) == 0) {
+      body += ',';
+      company(body, index + 1);
+    }
+    body += "],\"distributors\":[";
+    if (pick(2) == 0) company(body, index + 2);
+    body += "],\"countrySpecifications\":{\"breeding\":[],\"slaughter\":[],\"origin\":[\"HR\"]}";
+    body += ",\"productUrl\":null}";
+
+    body += ",\"prices\":[";
+    const std::size_t prices = 3 + pick(6);
+    const std::uint64_t base = 49 + pick(3000);
+    for (std::size_t p = 0; p < prices; ++p) {
+      if (p > 0) body += ',';
+      const std::uint64_t price = base + pick(40);
+      body += '{';
+      text(body, "branchId", company_id + "-" + std::to_string(1000 + p * 13 + index % 50));
+      body += ',';
+      money(body, "price", price);
+      body += ',';
+      money(body, "priceWoTax", price * 80 / 100);
+      body += ',';
+      number(body, "taxPerc", 25);
+      body += ',';
+      money(body, "unitPrice", price * 4);
+      if (pick(4) == 0) {
+        body += ',';
+        money(body, "promoPrice", price * 85 / 100);
+        body += ',';
+        money(body, "promoPriceWoTax", price * 68 / 100);
+        body += ",\"promoFrom\":\"2024-05-15\",\"promoTo\":\"2024-05-21\"";
+        body += ',';
+        number(body, "discountPercent", 15);
+      } else {
+        body +=
+            ",\"promoPrice\":null,\"promoPriceWoTax\":null,\"promoFrom\":null,"
+            "\"promoTo\":null,\"discountPercent\":null";
+      }
+      body += '}';
+    }
+    body += "]}";
+  }
+
+  std::uint64_t state_ = 0x9e3779b97f4a7c15u;
+};
+
+}  // namespace valmora::product_api::benchmarks

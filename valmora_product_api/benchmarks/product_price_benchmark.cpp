@@ -1,0 +1,186 @@
+#include <benchmark/benchmark.h>
+#include <simdjson.h>
+
+#include <cstddef>
+#include <string>
+#include <utility>
+
+#include "price_page_generator.hpp"
+#include "valmora/json/json_parse.hpp"
+#include "valmora/json/json_writer.hpp"
+#include "valmora/product_api/domain/product_price.hpp"
+
+// Decoding a price page and writing it out again as result JSON, beside a
+// warm simdjson DOM parse of the same bytes as the yardstick. The argument
+// picks the page: 0 = 20 items, 1 = 1,000 items, 2 = about 20 MB.
+
+namespace valmora::product_api {
+namespace {
+
+const std::string& page_body(std::int64_t which) {
+  static const std::string small = benchmarks::PricePageGenerator().page_of_items(20);
+  static const std::string medium = benchmarks::PricePageGenerator().page_of_items(1000);
+  static const std::string large = benchmarks::PricePageGenerator().page_of_bytes(20u << 20);
+  return which == 0 ? small : which == 1 ? medium : large;
+}
+
+void set_label(benchmark::State& state, const std::string& body) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(body.size()));
+  state.counters["body_bytes"] = static_cast<double>(body.size());
+}
+
+void BM_SimdjsonDomParse(benchmark::State& state) {
+  const std::string& body = page_body(state.range(0));
+  const simdjson::padded_string padded(body);
+  simdjson::dom::parser parser;
+  if (parser.allocate(padded.size()) != simdjson::SUCCESS) {
+    state.SkipWithError("simdjson could not allocate");
+    return;
+  }
+  for (auto _ : state) {
+    simdjson::dom::element root;
+    if (parser.parse(padded).get(root) != simdjson::SUCCESS) {
+      state.SkipWithError("simdjson parse failed");
+      return;
+    }
+    benchmark::DoNotOptimize(root);
+  }
+  set_label(state, body);
+}
+
+void BM_Decode(benchmark::State& state) {
+  const std::string& body = page_body(state.range(0));
+  for (auto _ : state) {
+    auto page = decode_current_day_product_prices_page(body);
+    if (!page) {
+      state.SkipWithError(page.error().message.c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(page);
+  }
+  set_label(state, body);
+}
+
+// Decode, build the result tree and write it as text: the whole road of a
+// page through the server.
+void BM_DecodeEncode(benchmark::State& state) {
+  const std::string& body = page_body(state.range(0));
+  std::size_t written = 0;
+  for (auto _ : state) {
+    auto page = decode_current_day_product_prices_page(body);
+    if (!page) {
+      state.SkipWithError(page.error().message.c_str());
+      return;
+    }
+    const json::JsonValue value = to_json_value(std::move(*page));
+    std::string text;
+    json::write_json(text, value);
+    written = text.size();
+    benchmark::DoNotOptimize(text);
+  }
+  set_label(state, body);
+  state.counters["text_bytes"] = static_cast<double>(written);
+}
+
+// Decode and write the records straight to text, without the result tree.
+void BM_DecodeWriteDirect(benchmark::State& state) {
+  const std::string& body = page_body(state.range(0));
+  for (auto _ : state) {
+    auto page = decode_current_day_product_prices_page(body);
+    if (!page) {
+      state.SkipWithError(page.error().message.c_str());
+      return;
+    }
+    std::string text;
+    write_json(text, *page);
+    benchmark::DoNotOptimize(text);
+  }
+  set_label(state, body);
+}
+
+// Building the result tree alone.
+void BM_ToJsonValue(benchmark::State& state) {
+  const std::string& body = page_body(state.range(0));
+  const auto decoded = decode_current_day_product_prices_page(body);
+  if (!decoded) {
+    state.SkipWithError(decoded.error().message.c_str());
+    return;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    CurrentDayProductPricesPage page = *decoded;
+    state.ResumeTiming();
+    json::JsonValue value = to_json_value(std::move(page));
+    benchmark::DoNotOptimize(value);
+    state.PauseTiming();
+    value = json::JsonValue();
+    state.ResumeTiming();
+  }
+  set_label(state, body);
+}
+
+// Writing a built result tree alone.
+void BM_WriteJsonValue(benchmark::State& state) {
+  const std::string& body = page_body(state.range(0));
+  auto decoded = decode_current_day_product_prices_page(body);
+  if (!decoded) {
+    state.SkipWithError(decoded.error().message.c_str());
+    return;
+  }
+  const json::JsonValue value = to_json_value(std::move(*decoded));
+  for (auto _ : state) {
+    std::string text;
+    json::write_json(text, value);
+    benchmark::DoNotOptimize(text);
+  }
+  set_label(state, body);
+}
+
+// The encoding half alone: tree building and writing.
+void BM_Encode(benchmark::State& state) {
+  const std::string& body = page_body(state.range(0));
+  const auto decoded = decode_current_day_product_prices_page(body);
+  if (!decoded) {
+    state.SkipWithError(decoded.error().message.c_str());
+    return;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    CurrentDayProductPricesPage page = *decoded;
+    state.ResumeTiming();
+    const json::JsonValue value = to_json_value(std::move(page));
+    std::string text;
+    json::write_json(text, value);
+    benchmark::DoNotOptimize(text);
+  }
+  set_label(state, body);
+}
+
+// For comparison: the generic road through a JsonValue tree of the body.
+void BM_GenericJsonValueParseWrite(benchmark::State& state) {
+  const std::string& body = page_body(state.range(0));
+  for (auto _ : state) {
+    auto value = json::parse_json(body);
+    if (!value) {
+      state.SkipWithError(value.error().message.c_str());
+      return;
+    }
+    std::string text;
+    json::write_json(text, *value);
+    benchmark::DoNotOptimize(text);
+  }
+  set_label(state, body);
+}
+
+BENCHMARK(BM_SimdjsonDomParse)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Decode)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeEncode)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeWriteDirect)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ToJsonValue)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteJsonValue)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Encode)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GenericJsonValueParseWrite)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace valmora::product_api
