@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 
+#include "valmora/rpc_server/adapters/env_config.hpp"
 #include "valmora/rpc_server/adapters/stdio_rpc_server.hpp"
 #include "valmora/rpc_server/domain/rpc_protocol.hpp"
 #include "valmora/rpc_server/process_error.hpp"
@@ -34,6 +35,12 @@ int main() {
   // A closed standard output must show up as a write error, not kill us.
   std::signal(SIGPIPE, SIG_IGN);
   try {
+    // The configuration is read before any input, so a bad variable ends the
+    // process with nothing read and nothing answered.
+    auto config = valmora::rpc_server::adapters::RpcServerConfig::from_env();
+    if (!config) {
+      return report(config.error());
+    }
     auto served = valmora::rpc_server::adapters::run_stdio(MethodNotFoundHandler{});
     if (!served) {
       return report(served.error());

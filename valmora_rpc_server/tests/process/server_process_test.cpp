@@ -205,6 +205,34 @@ TEST_F(ServerProcessTest, AnswersOnStandardOutputAndExitsWithItsStatus) {
   }
 }
 
+TEST_F(ServerProcessTest, ReadsTheConfigurationBeforeAnyInput) {
+  const std::string input = "[1,\"m\"]\n";
+  const std::vector<ProcessCase> cases = {
+      {"bad connect time-out", Launch(input, {{"VALMORA_CONNECT_TIMEOUT_MS", "10s"}}), "",
+       "Error: VALMORA_CONNECT_TIMEOUT_MS must be a valid positive integer\n\nCaused by:\n"
+       "    invalid digit found in string\n",
+       1},
+      {"bad log level", Launch(input, {{"VALMORA_LOG_LEVEL", "verbose"}}), "",
+       "Error: Unsupported VALMORA_LOG_LEVEL value: verbose\n", 1},
+      {"bad base URI", Launch(input, {{"VALMORA_BASE_URI", "no scheme"}}), "",
+       "Error: Invalid base URI: no scheme\n", 1},
+      {"bad base URI without input", Launch("", {{"VALMORA_BASE_URI", "no scheme"}}), "",
+       "Error: Invalid base URI: no scheme\n", 1},
+      // A value that is not UTF-8 counts as unset, so the default applies.
+      {"time-out not UTF-8", Launch(input, {{"VALMORA_TIMEOUT_MS", "\xFF"}}), not_found("1"), "",
+       0},
+      {"good settings",
+       Launch(input, {{"VALMORA_TIMEOUT_MS", "+500"}, {"VALMORA_LOG_LEVEL", "TRACE"}}),
+       not_found("1"), "", 0},
+  };
+  for (const ProcessCase& c : cases) {
+    const Finished finished = run_server(c.launch);
+    EXPECT_EQ(finished.out, c.out) << c.name;
+    EXPECT_EQ(finished.err, c.err) << c.name;
+    EXPECT_EQ(finished.status, c.status) << c.name;
+  }
+}
+
 TEST_F(ServerProcessTest, ReportsAClosedStandardOutput) {
   Launch launch("[1,\"m\"]\n[2,\"m\"]\n");
   launch.close_stdout = true;

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "valmora/base/result.hpp"
+#include "valmora/rpc_server/process_error.hpp"
+#include "valmora/web_client/log_level.hpp"
+#include "valmora/web_client/web_client.hpp"
+
+namespace valmora::rpc_server::adapters {
+
+// The price service's public API; VALMORA_BASE_URI points the server elsewhere.
+inline constexpr std::string_view kDefaultBaseUri = "https://api.valmora.io/";
+inline constexpr std::uint64_t kDefaultTimeoutMs = 30000;
+inline constexpr std::uint64_t kDefaultConnectTimeoutMs = 10000;
+inline constexpr std::string_view kDefaultVersionPath = "api/version";
+inline constexpr std::string_view kDefaultVendorPath = "api/vendor-branch";
+inline constexpr std::string_view kDefaultProductPricesCurrentDayPath =
+    "api/product-prices/current-day";
+
+// Looks up one environment variable: its value, or nullopt when it is absent.
+using EnvironmentLookup = std::function<std::optional<std::string>(std::string_view name)>;
+
+// The process environment. A value that is not valid UTF-8 counts as absent.
+std::optional<std::string> process_environment(std::string_view name);
+
+// Everything the server is told at start: the built web client and the
+// endpoint paths.
+struct RpcServerConfig {
+  web_client::WebClient web_client;
+  std::string version_path;
+  std::string vendor_path;
+  std::string product_prices_current_day_path;
+
+  // Reads the process environment once and builds the web client. The first
+  // bad variable ends the reading with its error.
+  static Result<RpcServerConfig, ProcessError> from_env();
+  // The same over any lookup, so that tests need not change the process.
+  static Result<RpcServerConfig, ProcessError> from_lookup(const EnvironmentLookup& lookup);
+};
+
+// A decimal unsigned 64-bit number: digits only after one optional "+",
+// leading zeros allowed. On failure, the message of the parser's error.
+Result<std::uint64_t, std::string> parse_u64(std::string_view text);
+
+// The number in variable `name`, or `default_value` when it is absent. A bad
+// value fails with "<name> must be a valid positive integer" and the parser's
+// error as the cause.
+Result<std::uint64_t, ProcessError> parse_u64_env(std::string_view name,
+                                                  std::uint64_t default_value);
+Result<std::uint64_t, ProcessError> parse_u64_env(const EnvironmentLookup& lookup,
+                                                  std::string_view name,
+                                                  std::uint64_t default_value);
+
+// A log level word in any mix of case ("info", "INFO"); nullopt otherwise.
+std::optional<web_client::LogLevel> parse_log_level(std::string_view text);
+
+}  // namespace valmora::rpc_server::adapters

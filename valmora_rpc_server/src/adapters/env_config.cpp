@@ -1,0 +1,158 @@
+#include "valmora/rpc_server/adapters/env_config.hpp"
+
+#include <array>
+#include <cstdlib>
+#include <limits>
+#include <utility>
+
+#include "valmora/rpc_server/adapters/line_text.hpp"
+#include "valmora/web_client/web_client_config.hpp"
+
+namespace valmora::rpc_server::adapters {
+namespace {
+
+std::string text_or(const EnvironmentLookup& lookup, std::string_view name,
+                    std::string_view default_value) {
+  std::optional<std::string> value = lookup(name);
+  return value ? std::move(*value) : std::string(default_value);
+}
+
+char fold_ascii(char c) noexcept {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+}  // namespace
+
+std::optional<std::string> process_environment(std::string_view name) {
+  const char* value = std::getenv(std::string(name).c_str());
+  if (value == nullptr || !is_valid_utf8(value)) {
+    return std::nullopt;
+  }
+  return std::string(value);
+}
+
+Result<std::uint64_t, std::string> parse_u64(std::string_view text) {
+  if (text.empty()) {
+    return fail(std::string("cannot parse integer from empty string"));
+  }
+  std::string_view digits = text;
+  if (digits.front() == '+') {
+    digits.remove_prefix(1);
+    // A sign alone is not a number.
+    if (digits.empty()) {
+      return fail(std::string("invalid digit found in string"));
+    }
+  }
+  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+  std::uint64_t value = 0;
+  bool too_large = false;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') {
+      return fail(std::string("invalid digit found in string"));
+    }
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    // A bad digit after an overflow still reports the bad digit.
+    if (too_large || value > (kMax - digit) / 10) {
+      too_large = true;
+      continue;
+    }
+    value = value * 10 + digit;
+  }
+  if (too_large) {
+    return fail(std::string("number too large to fit in target type"));
+  }
+  return value;
+}
+
+Result<std::uint64_t, ProcessError> parse_u64_env(const EnvironmentLookup& lookup,
+                                                  std::string_view name,
+                                                  std::uint64_t default_value) {
+  const std::optional<std::string> value = lookup(name);
+  if (!value) {
+    return default_value;
+  }
+  auto number = parse_u64(*value);
+  if (!number) {
+    return fail(ProcessError{std::string(name) + " must be a valid positive integer",
+                             std::move(number).error()});
+  }
+  return *number;
+}
+
+Result<std::uint64_t, ProcessError> parse_u64_env(std::string_view name,
+                                                  std::uint64_t default_value) {
+  return parse_u64_env(process_environment, name, default_value);
+}
+
+std::optional<web_client::LogLevel> parse_log_level(std::string_view text) {
+  using web_client::LogLevel;
+  static constexpr std::array<std::pair<std::string_view, LogLevel>, 5> kLevels = {{
+      {"error", LogLevel::Error},
+      {"warn", LogLevel::Warn},
+      {"info", LogLevel::Info},
+      {"debug", LogLevel::Debug},
+      {"trace", LogLevel::Trace},
+  }};
+  for (const auto& [word, level] : kLevels) {
+    if (word.size() != text.size()) {
+      continue;
+    }
+    bool same = true;
+    for (std::size_t i = 0; i < word.size() && same; ++i) {
+      same = fold_ascii(text[i]) == word[i];
+    }
+    if (same) {
+      return level;
+    }
+  }
+  return std::nullopt;
+}
+
+Result<RpcServerConfig, ProcessError> RpcServerConfig::from_lookup(
+    const EnvironmentLookup& lookup) {
+  web_client::WebClientConfig client_config;
+  client_config.base_uri = text_or(lookup, "VALMORA_BASE_URI", kDefaultBaseUri);
+
+  auto timeout = parse_u64_env(lookup, "VALMORA_TIMEOUT_MS", kDefaultTimeoutMs);
+  if (!timeout) {
+    return fail(std::move(timeout).error());
+  }
+  client_config.timeout = web_client::Milliseconds(*timeout);
+
+  auto connect_timeout =
+      parse_u64_env(lookup, "VALMORA_CONNECT_TIMEOUT_MS", kDefaultConnectTimeoutMs);
+  if (!connect_timeout) {
+    return fail(std::move(connect_timeout).error());
+  }
+  client_config.connect_timeout = web_client::Milliseconds(*connect_timeout);
+
+  client_config.log_level = web_client::LogLevel::Info;
+  if (std::optional<std::string> level_text = lookup("VALMORA_LOG_LEVEL")) {
+    const std::optional<web_client::LogLevel> level = parse_log_level(*level_text);
+    if (!level) {
+      return fail(
+          ProcessError{"Unsupported VALMORA_LOG_LEVEL value: " + *level_text, std::nullopt});
+    }
+    client_config.log_level = *level;
+  }
+
+  client_config.proxy = lookup("HTTPS_PROXY");
+
+  auto client = web_client::WebClientConfig::build(std::move(client_config));
+  if (!client) {
+    return fail(ProcessError{client.error().message(), std::nullopt});
+  }
+
+  std::string version_path = text_or(lookup, "VALMORA_VERSION_PATH", kDefaultVersionPath);
+  std::string vendor_path = text_or(lookup, "VALMORA_VENDOR_PATH", kDefaultVendorPath);
+  std::string prices_path = text_or(lookup, "VALMORA_PRODUCT_PRICES_CURRENT_DAY_PATH",
+                                    kDefaultProductPricesCurrentDayPath);
+  return RpcServerConfig{std::move(client).value(), std::move(version_path), std::move(vendor_path),
+                         std::move(prices_path)};
+}
+
+Result<RpcServerConfig, ProcessError> RpcServerConfig::from_env() {
+  return from_lookup(process_environment);
+}
+
+}  // namespace valmora::rpc_server::adapters

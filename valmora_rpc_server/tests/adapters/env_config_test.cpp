@@ -1,0 +1,198 @@
+#include "valmora/rpc_server/adapters/env_config.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace valmora::rpc_server::adapters {
+namespace {
+
+using web_client::LogLevel;
+
+// An environment held in a map that remembers which names were asked for.
+struct FakeEnvironment {
+  std::map<std::string, std::string, std::less<>> values;
+  std::vector<std::string> asked;
+
+  EnvironmentLookup lookup() {
+    return [this](std::string_view name) -> std::optional<std::string> {
+      asked.emplace_back(name);
+      const auto found = values.find(name);
+      if (found == values.end()) return std::nullopt;
+      return found->second;
+    };
+  }
+};
+
+TEST(EnvConfigTest, ParsesUnsignedNumbersWithTheParserMessages) {
+  struct Case {
+    std::string_view text;
+    std::optional<std::uint64_t> value;
+    std::string_view error;
+  };
+  const std::vector<Case> cases = {
+      {"500", 500, ""},
+      {"+500", 500, ""},
+      {"0", 0, ""},
+      {"007", 7, ""},
+      {"18446744073709551615", UINT64_MAX, ""},
+      {"000000000000000000000018446744073709551615", UINT64_MAX, ""},
+      {"", std::nullopt, "cannot parse integer from empty string"},
+      {"18446744073709551616", std::nullopt, "number too large to fit in target type"},
+      {"99999999999999999999999", std::nullopt, "number too large to fit in target type"},
+      {"+", std::nullopt, "invalid digit found in string"},
+      {"++5", std::nullopt, "invalid digit found in string"},
+      {"-1", std::nullopt, "invalid digit found in string"},
+      {"-0", std::nullopt, "invalid digit found in string"},
+      {" 500", std::nullopt, "invalid digit found in string"},
+      {"500 ", std::nullopt, "invalid digit found in string"},
+      {"1.5", std::nullopt, "invalid digit found in string"},
+      {"1e3", std::nullopt, "invalid digit found in string"},
+      {"1_000", std::nullopt, "invalid digit found in string"},
+      {"0x10", std::nullopt, "invalid digit found in string"},
+      {"\xD9\xA3", std::nullopt, "invalid digit found in string"},  // an Arabic-Indic digit
+      {"99999999999999999999x", std::nullopt, "invalid digit found in string"},
+  };
+  for (const Case& c : cases) {
+    auto parsed = parse_u64(c.text);
+    if (c.value) {
+      ASSERT_TRUE(parsed.has_value()) << c.text;
+      EXPECT_EQ(*parsed, *c.value) << c.text;
+    } else {
+      ASSERT_FALSE(parsed.has_value()) << c.text;
+      EXPECT_EQ(parsed.error(), c.error) << c.text;
+    }
+  }
+}
+
+TEST(EnvConfigTest, NumberVariablesTakeTheDefaultOnlyWhenAbsent) {
+  FakeEnvironment environment;
+  EXPECT_EQ(*parse_u64_env(environment.lookup(), "VALMORA_TIMEOUT_MS", 30000), 30000U);
+  environment.values["VALMORA_TIMEOUT_MS"] = "";
+  auto empty = parse_u64_env(environment.lookup(), "VALMORA_TIMEOUT_MS", 30000);
+  ASSERT_FALSE(empty.has_value());
+  EXPECT_EQ(empty.error(), (ProcessError{"VALMORA_TIMEOUT_MS must be a valid positive integer",
+                                         "cannot parse integer from empty string"}));
+}
+
+TEST(EnvConfigTest, AcceptsTheFiveLevelsInAnyCase) {
+  struct Case {
+    std::string_view text;
+    std::optional<LogLevel> level;
+  };
+  const std::vector<Case> cases = {
+      {"error", LogLevel::Error}, {"WARN", LogLevel::Warn},   {"Info", LogLevel::Info},
+      {"dEbUg", LogLevel::Debug}, {"TRACE", LogLevel::Trace}, {"", std::nullopt},
+      {" info", std::nullopt},    {"info ", std::nullopt},    {"verbose", std::nullopt},
+      {"warning", std::nullopt},  {"inf", std::nullopt},      {"\xC4\xB0nfo", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(parse_log_level(c.text), c.level) << c.text;
+  }
+}
+
+TEST(EnvConfigTest, DefaultsWhenNothingIsSet) {
+  FakeEnvironment environment;
+  auto config = RpcServerConfig::from_lookup(environment.lookup());
+  ASSERT_TRUE(config.has_value()) << config.error().message;
+  EXPECT_EQ(config->web_client.base_url().href(), kDefaultBaseUri);
+  EXPECT_FALSE(config->web_client.verbose_diagnostics());
+  EXPECT_EQ(config->version_path, "api/version");
+  EXPECT_EQ(config->vendor_path, "api/vendor-branch");
+  EXPECT_EQ(config->product_prices_current_day_path, "api/product-prices/current-day");
+  // Every variable is read once, in this order.
+  EXPECT_EQ(environment.asked,
+            (std::vector<std::string>{"VALMORA_BASE_URI", "VALMORA_TIMEOUT_MS",
+                                      "VALMORA_CONNECT_TIMEOUT_MS", "VALMORA_LOG_LEVEL",
+                                      "HTTPS_PROXY", "VALMORA_VERSION_PATH", "VALMORA_VENDOR_PATH",
+                                      "VALMORA_PRODUCT_PRICES_CURRENT_DAY_PATH"}));
+}
+
+TEST(EnvConfigTest, TakesEveryValueAsSetWithoutTrimming) {
+  FakeEnvironment environment;
+  environment.values = {
+      {"VALMORA_BASE_URI", "http://127.0.0.1:8080/base/"},
+      {"VALMORA_TIMEOUT_MS", "+500"},
+      {"VALMORA_CONNECT_TIMEOUT_MS", "0"},
+      {"VALMORA_LOG_LEVEL", "DEBUG"},
+      {"HTTPS_PROXY", "http://127.0.0.1:3128"},
+      {"VALMORA_VERSION_PATH", ""},
+      {"VALMORA_VENDOR_PATH", " vendors "},
+      {"VALMORA_PRODUCT_PRICES_CURRENT_DAY_PATH", "/p?x=1"},
+  };
+  auto config = RpcServerConfig::from_lookup(environment.lookup());
+  ASSERT_TRUE(config.has_value()) << config.error().message;
+  EXPECT_EQ(config->web_client.base_url().href(), "http://127.0.0.1:8080/base/");
+  EXPECT_TRUE(config->web_client.verbose_diagnostics());
+  EXPECT_EQ(config->version_path, "");
+  EXPECT_EQ(config->vendor_path, " vendors ");
+  EXPECT_EQ(config->product_prices_current_day_path, "/p?x=1");
+}
+
+struct FailureCase {
+  std::string_view name;
+  std::map<std::string, std::string, std::less<>> values;
+  ProcessError error;
+  std::string_view last_read;
+};
+
+TEST(EnvConfigTest, StopsAtTheFirstBadVariable) {
+  const std::string timeout_message = "VALMORA_TIMEOUT_MS must be a valid positive integer";
+  const std::string connect_message = "VALMORA_CONNECT_TIMEOUT_MS must be a valid positive integer";
+  const std::vector<FailureCase> cases = {
+      {"letters in the time-out",
+       {{"VALMORA_TIMEOUT_MS", "abc"}},
+       {timeout_message, "invalid digit found in string"},
+       "VALMORA_TIMEOUT_MS"},
+      {"time-out wins over a bad level and a bad base URI",
+       {{"VALMORA_BASE_URI", "not a uri"},
+        {"VALMORA_TIMEOUT_MS", "18446744073709551616"},
+        {"VALMORA_LOG_LEVEL", "loud"}},
+       {timeout_message, "number too large to fit in target type"},
+       "VALMORA_TIMEOUT_MS"},
+      {"empty connect time-out",
+       {{"VALMORA_CONNECT_TIMEOUT_MS", ""}},
+       {connect_message, "cannot parse integer from empty string"},
+       "VALMORA_CONNECT_TIMEOUT_MS"},
+      {"unknown level, kept as set",
+       {{"VALMORA_LOG_LEVEL", " verbose "}},
+       {"Unsupported VALMORA_LOG_LEVEL value:  verbose ", std::nullopt},
+       "VALMORA_LOG_LEVEL"},
+      {"empty level",
+       {{"VALMORA_LOG_LEVEL", ""}},
+       {"Unsupported VALMORA_LOG_LEVEL value: ", std::nullopt},
+       "VALMORA_LOG_LEVEL"},
+      {"level wins over a bad base URI",
+       {{"VALMORA_BASE_URI", "not a uri"}, {"VALMORA_LOG_LEVEL", "x"}},
+       {"Unsupported VALMORA_LOG_LEVEL value: x", std::nullopt},
+       "VALMORA_LOG_LEVEL"},
+      {"bad base URI",
+       {{"VALMORA_BASE_URI", "not a uri"}},
+       {"Invalid base URI: not a uri", std::nullopt},
+       "HTTPS_PROXY"},
+      // An empty proxy text is present and handed over as it is.
+      {"empty proxy", {{"HTTPS_PROXY", ""}}, {"Invalid proxy: ", std::nullopt}, "HTTPS_PROXY"},
+      {"bad proxy",
+       {{"HTTPS_PROXY", "http://proxy:99999"}},
+       {"Invalid proxy: http://proxy:99999", std::nullopt},
+       "HTTPS_PROXY"},
+  };
+  for (const FailureCase& c : cases) {
+    FakeEnvironment environment;
+    environment.values = c.values;
+    auto config = RpcServerConfig::from_lookup(environment.lookup());
+    ASSERT_FALSE(config.has_value()) << c.name;
+    EXPECT_EQ(config.error(), c.error) << c.name;
+    // Nothing after the failing step is read.
+    ASSERT_FALSE(environment.asked.empty()) << c.name;
+    EXPECT_EQ(environment.asked.back(), c.last_read) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace valmora::rpc_server::adapters
