@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "host_parser.hpp"
+#include "uts46_updates.hpp"
 
 namespace valmora::url::detail {
 namespace {
@@ -41,96 +42,6 @@ const UIDNA* uts46() {
 constexpr std::uint32_t kIgnoredErrors =
     UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG | UIDNA_ERROR_DOMAIN_NAME_TOO_LONG |
     UIDNA_ERROR_LEADING_HYPHEN | UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
-
-void append_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
-// What newer UTS #46 tables (Unicode 16) do with code points that the ICU of
-// Debian 12 (Unicode 15.0) still rejects or maps otherwise: Georgian capitals
-// and a few other capitals map to their small letters, capital sharp s to
-// sharp s, six compatibility ideographs to their canonical forms, and the
-// default-ignorable fillers and format controls are dropped. Returns
-// nullopt to keep the code point, U+0000 to drop it.
-std::optional<char32_t> newer_uts46_mapping(char32_t cp) noexcept {
-  if ((cp >= 0x10A0 && cp <= 0x10C5) || cp == 0x10C7 || cp == 0x10CD) return cp + 0x1C60;
-  switch (cp) {
-    case 0x1E9E:
-      return 0x00DF;
-    case 0x2132:
-      return 0x214E;
-    case 0x2183:
-      return 0x2184;
-    case 0x04C0:
-      return 0x04CF;
-    case 0xF951:
-      return 0x964B;
-    case 0x2F868:
-      return 0x36FC;
-    case 0x2F874:
-      return 0x5F53;
-    case 0x2F91F:
-      return 0x243AB;
-    case 0x2F95F:
-      return 0x7AEE;
-    case 0x2F9BF:
-      return 0x45D7;
-    case 0x115F:
-    case 0x1160:
-    case 0x17B4:
-    case 0x17B5:
-    case 0x3164:
-    case 0xFFA0:
-      return 0;
-    default:
-      break;
-  }
-  if (cp >= 0x1D173 && cp <= 0x1D17A) return 0;
-  // The ideographic and full-width full stops separate labels like ".".
-  if (cp == 0x3002 || cp == 0xFF0E || cp == 0xFF61) return U'.';
-  return std::nullopt;
-}
-
-// Applies newer_uts46_mapping to valid UTF-8 text.
-std::string apply_newer_mappings(std::string_view domain) {
-  std::string out;
-  out.reserve(domain.size());
-  std::size_t i = 0;
-  while (i < domain.size()) {
-    const auto lead = static_cast<unsigned char>(domain[i]);
-    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    if (length == 1 || i + length > domain.size()) {
-      out.push_back(domain[i++]);
-      continue;
-    }
-    char32_t cp = lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-      cp = (cp << 6) | (static_cast<unsigned char>(domain[i + k]) & 0x3F);
-    }
-    const auto mapped = newer_uts46_mapping(cp);
-    if (!mapped) {
-      out.append(domain.substr(i, length));
-    } else if (*mapped != 0) {
-      append_utf8(out, *mapped);
-    }
-    i += length;
-  }
-  return out;
-}
 
 // One ICU ToASCII run; the errors it reports are returned beside the text.
 struct IcuResult {
@@ -212,7 +123,7 @@ std::optional<std::string> long_domain_to_ascii(const UIDNA* idna, std::string_v
 }
 
 std::optional<std::string> unicode_to_ascii(std::string_view original) {
-  const std::string domain = apply_newer_mappings(original);
+  const std::string domain = apply_newer_uts46_mappings(original);
   const UIDNA* idna = uts46();
   if (idna == nullptr) return std::nullopt;
   std::size_t dots = 0;
