@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+#include "valmora/base/result.hpp"
+#include "valmora/product_api/domain/product_price_error.hpp"
+#include "valmora/product_api/domain/product_price_records.hpp"
+#include "valmora/product_api/domain/product_prices_current_day_query.hpp"
+#include "valmora/web_client/web_client.hpp"
+
+namespace valmora::product_api {
+
+// Fetches pages of current-day prices from the remote API: one GET of the
+// endpoint path, resolved against the web client's base URL, with the query
+// as form-urlencoded parameters.
+class HttpProductPriceSource {
+ public:
+  // Stores both; the path is first resolved (and may first fail) on a call.
+  HttpProductPriceSource(web_client::WebClient web_client, std::string path);
+
+  // Refuses a query without branches before anything is sent; every other
+  // failure (path, exchange, status, body) is described with the URL.
+  Result<CurrentDayProductPricesPage, ProductPriceError> get_current_day_product_prices(
+      ProductPricesCurrentDayQuery query) const;
+
+  const web_client::WebClient& web_client() const noexcept { return web_client_; }
+  const std::string& path() const noexcept { return path_; }
+
+ private:
+  web_client::WebClient web_client_;
+  std::string path_;
+};
+
+}  // namespace valmora::product_api

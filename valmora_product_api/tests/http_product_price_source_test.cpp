@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "refused_port.hpp"
+#include "stub_http_server.hpp"
+#include "test_web_client.hpp"
+#include "undecodable_answers.hpp"
+#include "valmora/product_api/adapters/out/http/product_price.hpp"
+#include "with_url.hpp"
+
+namespace valmora::product_api {
+namespace {
+
+using api_testing::make_web_client;
+using api_testing::StubAnswer;
+using api_testing::StubHttpServer;
+using api_testing::with_url;
+using Kind = ProductPriceError::Kind;
+
+constexpr const char* kPath = "api/product-prices/current-day";
+constexpr const char* kTarget =
+    "/api/product-prices/current-day?branchIds=12%2C34&sortOrder=asc&page=0&size=20";
+constexpr const char* kEmptyPage = R"({"page":0,"size":20,"count":0,"content":[]})";
+
+ProductPricesCurrentDayQuery usual_query() {
+  return ProductPricesCurrentDayQuery::builder()
+      .branch_ids({"12", "34"})
+      .sort_order(SortOrder::Asc)
+      .page(0)
+      .size(20)
+      .build();
+}
+
+class HttpProductPriceSourceTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(server_.ok()); }
+
+  HttpProductPriceSource source(std::string path = kPath) const {
+    return {make_web_client(server_.base_uri()), std::move(path)};
+  }
+
+  StubHttpServer server_;
+};
+
+TEST_F(HttpProductPriceSourceTest, SendsTheQueryFormEncodedAfterThePath) {
+  struct Case {
+    const char* name;
+    std::string path;
+    ProductPricesCurrentDayQuery query;
+    std::string target;
+  };
+  const std::vector<Case> cases = {
+      {"the usual query", kPath, usual_query(), kTarget},
+      {"a blank becomes +", kPath,
+       ProductPricesCurrentDayQuery::builder().branch_ids({"north 1", "12"}).build(),
+       "/api/product-prices/current-day?branchIds=north+1%2C12"},
+      {"& inside a value is escaped", kPath,
+       ProductPricesCurrentDayQuery::builder().branch_ids({"12"}).order_by("price&x=1").build(),
+       "/api/product-prices/current-day?branchIds=12&orderBy=price%26x%3D1"},
+      {"UTF-8 travels as percent bytes", kPath,
+       ProductPricesCurrentDayQuery::builder()
+           .branch_ids({"Wien-S\xC3\xBC"
+                        "d"})
+           .build(),
+       "/api/product-prices/current-day?branchIds=Wien-S%C3%BCd"},
+      {"every field, in the fixed order", kPath,
+       ProductPricesCurrentDayQuery::builder()
+           .size(50)
+           .page(2)
+           .group_by_vendor(false)
+           .category_id(18446744073709551615ULL)
+           .only_in_my_branches(true)
+           .sort_order(SortOrder::Desc)
+           .order_by("")
+           .branch_ids({"7", "7"})
+           .build(),
+       "/api/product-prices/current-day?branchIds=7%2C7&orderBy=&sortOrder=desc"
+       "&onlyInMyBranches=true&categoryId=18446744073709551615&groupByVendor=false&page=2"
+       "&size=50"},
+      {"a path with its own query keeps it", "api/product-prices/current-day?region=north",
+       usual_query(),
+       "/api/product-prices/current-day?region=north&branchIds=12%2C34&sortOrder=asc&page=0"
+       "&size=20"},
+      {"an absolute path replaces the base path", "/v2/prices", usual_query(),
+       "/v2/prices?branchIds=12%2C34&sortOrder=asc&page=0&size=20"},
+  };
+  server_.answer({200, kEmptyPage});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t sent_before = server_.targets().size();
+    const auto result = source(c.path).get_current_day_product_prices(c.query);
+    EXPECT_TRUE(result.has_value()) << result.error().message();
+    const std::vector<std::string> targets = server_.targets();
+    ASSERT_EQ(targets.size(), sent_before + 1);
+    EXPECT_EQ(targets.back(), c.target);
+  }
+}
+
+TEST_F(HttpProductPriceSourceTest, DecodesThePageOfAnyStatusBelow400) {
+  const std::string body = R"({"page":3,"size":20,"count":1,"next":{"skip":[1,{"a":null}]},
+    "content":[{"productKey":"p-1","ean":"9001","internalId":"i-1","companyId":"c-1",
+      "reportDate":"2024-05-01","productDetails":{"productName":"Milk","packageSize":1,
+      "countrySpecifications":{"origin":["AT"]}},
+      "prices":[{"branchId":"12","price":1.49},{"branchId":"34","promoPrice":-0.5}]}]})";
+  CurrentDayProductPricesPage expected;
+  expected.page = 3;
+  expected.size = 20;
+  expected.count = 1;
+  CurrentDayProductPriceItem item;
+  item.product_key = "p-1";
+  item.ean = "9001";
+  item.internal_id = "i-1";
+  item.company_id = "c-1";
+  item.report_date = "2024-05-01";
+  item.product_details.product_name = "Milk";
+  item.product_details.package_size = 1.0;
+  item.product_details.country_specifications.origin = {"AT"};
+  item.prices.resize(2);
+  item.prices[0].branch_id = "12";
+  item.prices[0].price = 1.49;
+  item.prices[1].branch_id = "34";
+  item.prices[1].promo_price = -0.5;
+  expected.content.push_back(item);
+
+  for (const int status : {200, 203, 299, 302}) {
+    SCOPED_TRACE(status);
+    server_.answer({status, body});  // the 302 has no Location, so it is the final answer
+    const auto result = source().get_current_day_product_prices(usual_query());
+    ASSERT_TRUE(result.has_value()) << result.error().message();
+    EXPECT_EQ(result.value(), expected);
+  }
+}
+
+TEST_F(HttpProductPriceSourceTest, StatusAndBodyFailures) {
+  struct Case {
+    const char* name;
+    StubAnswer answer;
+    Kind kind;
+    std::string message;  // "{url}" stands for the URL of the request
+  };
+  const std::vector<Case> cases = {
+      {"404 with a JSON body",
+       {404, R"({"error":"no such branch"})"},
+       Kind::NotFound,
+       "Product prices not found"},
+      {"404 whose body breaks off", StubAnswer(404, kEmptyPage).cut(), Kind::NotFound,
+       "Product prices not found"},
+      {"500 with an HTML body",
+       {500, "<html><h1>Oops</h1></html>", "text/html"},
+       Kind::SourceUnavailable,
+       "Product prices source is unavailable: HTTP status server error (500 Internal Server "
+       "Error) for url ({url})"},
+      {"502",
+       {502, ""},
+       Kind::SourceUnavailable,
+       "Product prices source is unavailable: HTTP status server error (502 Bad Gateway) for url "
+       "({url})"},
+      {"503 with a valid page",
+       {503, kEmptyPage},
+       Kind::SourceUnavailable,
+       "Product prices source is unavailable: HTTP status server error (503 Service "
+       "Unavailable) for url ({url})"},
+      {"429",
+       {429, ""},
+       Kind::SourceUnavailable,
+       "Product prices source is unavailable: HTTP status client error (429 Too Many Requests) "
+       "for url ({url})"},
+      {"403",
+       {403, "denied", "text/plain"},
+       Kind::SourceUnavailable,
+       "Product prices source is unavailable: HTTP status client error (403 Forbidden) for url "
+       "({url})"},
+      {"401",
+       {401, ""},
+       Kind::SourceUnavailable,
+       "Product prices source is unavailable: HTTP status client error (401 Unauthorized) for "
+       "url ({url})"},
+      {"400 whose body breaks off", StubAnswer(400, "0123456789", "text/plain").cut(),
+       Kind::SourceUnavailable,
+       "Product prices source is unavailable: HTTP status client error (400 Bad Request) for url "
+       "({url})"},
+      {"200 whose body breaks off", StubAnswer(200, kEmptyPage).cut(), Kind::InvalidResponse,
+       "Product prices response is invalid: request or response body error for url ({url})"},
+      {"200 with an empty JSON array",
+       {200, "[]"},
+       Kind::InvalidResponse,
+       "Product prices response is invalid: error decoding response body for url ({url})"},
+      {"200 with a page lacking count",
+       {200, R"({"page":0,"size":20,"content":[]})"},
+       Kind::InvalidResponse,
+       "Product prices response is invalid: error decoding response body for url ({url})"},
+  };
+  const std::string url = server_.url(kTarget);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_.answer(c.answer);
+    const auto result = source().get_current_day_product_prices(usual_query());
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().kind, c.kind);
+    EXPECT_EQ(result.error().message(), with_url(c.message, url));
+  }
+}
+
+TEST_F(HttpProductPriceSourceTest, AnyUndecodableAnswerIsOneInvalidResponse) {
+  const std::string expected =
+      "Product prices response is invalid: error decoding response body for url (" +
+      server_.url(kTarget) + ")";
+  for (const api_testing::NamedAnswer& c : api_testing::undecodable_answers()) {
+    SCOPED_TRACE(c.name);
+    server_.answer(c.answer);
+    const auto result = source().get_current_day_product_prices(usual_query());
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().kind, Kind::InvalidResponse);
+    EXPECT_EQ(result.error().message(), expected);
+  }
+}
+
+TEST_F(HttpProductPriceSourceTest, FailuresAfterARedirectNameTheFinalUrl) {
+  server_.answer(
+      StubAnswer(302, "", "text/plain").with_header("Location", "/moved/prices?from=old"));
+  server_.answer_at("/moved/prices", {503, ""});
+  const auto result = source().get_current_day_product_prices(usual_query());
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().message(),
+            "Product prices source is unavailable: HTTP status server error (503 Service "
+            "Unavailable) for url (" +
+                server_.url("/moved/prices?from=old") + ")");
+  EXPECT_EQ(server_.targets(), (std::vector<std::string>{kTarget, "/moved/prices?from=old"}));
+}
+
+TEST_F(HttpProductPriceSourceTest, EmptyBranchListIsRefusedBeforeAnythingIsSent) {
+  const ProductPricesCurrentDayQuery query = ProductPricesCurrentDayQuery::builder()
+                                                 .branch_ids(std::vector<std::string>{})
+                                                 .page(0)
+                                                 .build();
+  const std::vector<HttpProductPriceSource> sources = {
+      source(),
+      // The refusal comes first even where the path could not be resolved.
+      HttpProductPriceSource(make_web_client("mailto:prices@example.com"), kPath),
+  };
+  for (const HttpProductPriceSource& s : sources) {
+    const auto result = s.get_current_day_product_prices(query);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().kind, Kind::InvalidQuery);
+    EXPECT_EQ(result.error().message(),
+              "Product prices query is invalid: branch_ids cannot be empty");
+  }
+  EXPECT_TRUE(server_.targets().empty());
+}
+
+TEST(HttpProductPriceSourceUnreachableTest, PathAndConnectionFailuresMeanUnavailable) {
+  const api_testing::RefusedPort refused;
+  ASSERT_TRUE(refused.ok());
+  const HttpProductPriceSource opaque(make_web_client("mailto:prices@example.com"), kPath);
+  const HttpProductPriceSource closed(make_web_client(refused.base_uri()), kPath);
+
+  const auto unresolved = opaque.get_current_day_product_prices(usual_query());
+  ASSERT_FALSE(unresolved.has_value());
+  EXPECT_EQ(unresolved.error().kind, Kind::SourceUnavailable);
+  EXPECT_EQ(unresolved.error().message(),
+            "Product prices source is unavailable: Invalid path for base URI: "
+            "api/product-prices/current-day");
+
+  const auto unsent = closed.get_current_day_product_prices(usual_query());
+  ASSERT_FALSE(unsent.has_value());
+  EXPECT_EQ(unsent.error().kind, Kind::SourceUnavailable);
+  EXPECT_EQ(
+      unsent.error().message(),
+      "Product prices source is unavailable: error sending request for url (http://127.0.0.1:" +
+          std::to_string(refused.port()) + kTarget + ")");
+}
+
+}  // namespace
+}  // namespace valmora::product_api

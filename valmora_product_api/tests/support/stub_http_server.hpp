@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace valmora::api_testing {
+
+// What the stub answers to a GET.
+struct StubAnswer {
+  StubAnswer() = default;
+  StubAnswer(int status_code, std::string body_bytes, std::string type = "application/json")
+      : status(status_code), body(std::move(body_bytes)), content_type(std::move(type)) {}
+
+  // The same answer with one more header.
+  StubAnswer with_header(std::string name, std::string value) const {
+    StubAnswer out = *this;
+    out.headers.emplace_back(std::move(name), std::move(value));
+    return out;
+  }
+  // The same answer with a body that cannot be read to the end: its whole
+  // length is announced, its first half sent, then the connection dropped.
+  StubAnswer cut() const {
+    StubAnswer out = *this;
+    out.cut_body = true;
+    return out;
+  }
+
+  int status = 200;
+  std::string body;
+  std::string content_type = "application/json";
+  std::vector<std::pair<std::string, std::string>> headers;
+  bool cut_body = false;
+};
+
+// An HTTP server on 127.0.0.1 (a free port) in the test process that stands in
+// for the remote price API. It answers every GET with the answer set for the
+// request's path, or else with the default answer, and records each request
+// target (path and query as sent).
+class StubHttpServer {
+ public:
+  StubHttpServer();
+  ~StubHttpServer();
+  StubHttpServer(const StubHttpServer&) = delete;
+  StubHttpServer& operator=(const StubHttpServer&) = delete;
+
+  bool ok() const;
+  std::uint16_t port() const;
+  // "http://127.0.0.1:PORT/": a base URI whose path is "/".
+  std::string base_uri() const;
+  // "http://127.0.0.1:PORT" followed by `path_and_query`.
+  std::string url(std::string_view path_and_query) const;
+
+  void answer(StubAnswer answer);
+  void answer_at(std::string path, StubAnswer answer);
+
+  std::vector<std::string> targets() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace valmora::api_testing

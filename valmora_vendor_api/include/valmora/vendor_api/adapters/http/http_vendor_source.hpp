@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "valmora/base/result.hpp"
+#include "valmora/vendor_api/domain/vendor.hpp"
+#include "valmora/vendor_api/domain/vendor_error.hpp"
+#include "valmora/web_client/web_client.hpp"
+
+namespace valmora::vendor_api {
+
+// Fetches the vendor-branch list from the remote API: one GET of the
+// endpoint path, resolved against the web client's base URL.
+class HttpVendorSource {
+ public:
+  // Stores both; the path is first resolved (and may first fail) on a call.
+  HttpVendorSource(web_client::WebClient web_client, std::string path);
+
+  // The whole list or nothing: one bad element fails the call.
+  Result<std::vector<Vendor>, VendorError> get_vendor() const;
+
+  const web_client::WebClient& web_client() const noexcept { return web_client_; }
+  const std::string& path() const noexcept { return path_; }
+
+ private:
+  web_client::WebClient web_client_;
+  std::string path_;
+};
+
+}  // namespace valmora::vendor_api

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <utility>
+#include <vector>
+
+#include "valmora/base/result.hpp"
+#include "valmora/vendor_api/domain/vendor.hpp"
+#include "valmora/vendor_api/domain/vendor_error.hpp"
+#include "valmora/vendor_api/ports/vendor_source.hpp"
+
+namespace valmora::vendor_api {
+
+// Fetches the vendor-branch list from its source and hands the outcome on
+// as it came; an empty list is a success like any other.
+template <VendorSource Source>
+class GetVendorsUseCase {
+ public:
+  explicit GetVendorsUseCase(Source source) : source_(std::move(source)) {}
+
+  Result<std::vector<Vendor>, VendorError> execute() const { return source_.get_vendor(); }
+
+  const Source& source() const noexcept { return source_; }
+
+ private:
+  Source source_;
+};
+
+}  // namespace valmora::vendor_api

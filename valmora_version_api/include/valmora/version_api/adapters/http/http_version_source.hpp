@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+#include "valmora/base/result.hpp"
+#include "valmora/version_api/domain/version.hpp"
+#include "valmora/version_api/domain/version_error.hpp"
+#include "valmora/web_client/web_client.hpp"
+
+namespace valmora::version_api {
+
+// Fetches the remote API's version: one GET of the endpoint path, resolved
+// against the web client's base URL.
+class HttpVersionSource {
+ public:
+  // Stores both; the path is first resolved (and may first fail) on a call.
+  HttpVersionSource(web_client::WebClient web_client, std::string path);
+
+  Result<Version, VersionError> get_version() const;
+
+  const web_client::WebClient& web_client() const noexcept { return web_client_; }
+  const std::string& path() const noexcept { return path_; }
+
+ private:
+  web_client::WebClient web_client_;
+  std::string path_;
+};
+
+}  // namespace valmora::version_api

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <utility>
+
+#include "valmora/base/result.hpp"
+#include "valmora/version_api/domain/version.hpp"
+#include "valmora/version_api/domain/version_error.hpp"
+#include "valmora/version_api/ports/version_source.hpp"
+
+namespace valmora::version_api {
+
+// Fetches the remote API's version from its source and hands the outcome on
+// as it came.
+template <VersionSource Source>
+class GetVersionUseCase {
+ public:
+  explicit GetVersionUseCase(Source source) : source_(std::move(source)) {}
+
+  Result<Version, VersionError> execute() const { return source_.get_version(); }
+
+  const Source& source() const noexcept { return source_; }
+
+ private:
+  Source source_;
+};
+
+}  // namespace valmora::version_api

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "stub_http_server.hpp"
+#include "test_web_client.hpp"
+#include "valmora/version_api/adapters/http/http_version_source.hpp"
+#include "valmora/version_api/application/get_version_use_case.hpp"
+
+namespace valmora::version_api {
+namespace {
+
+using Outcome = Result<Version, VersionError>;
+
+// Gives a fixed outcome and counts how often it was asked.
+struct ScriptedSource {
+  Outcome outcome;
+  std::shared_ptr<int> calls = std::make_shared<int>(0);
+
+  Outcome get_version() const {
+    ++*calls;
+    return outcome;
+  }
+};
+
+struct WrongReturnSource {
+  std::string get_version() const;
+};
+struct MutatingSource {
+  Outcome get_version();
+};
+
+static_assert(VersionSource<ScriptedSource>);
+static_assert(VersionSource<HttpVersionSource>);
+static_assert(!VersionSource<WrongReturnSource>);
+static_assert(!VersionSource<MutatingSource>);
+
+TEST(GetVersionUseCaseTest, HandsTheOutcomeThroughUnchanged) {
+  const std::vector<Outcome> outcomes = {
+      Version{"1.2.3"},
+      Version{""},
+      fail(VersionError::not_found()),
+      fail(VersionError::invalid_response("error decoding response body for url (u)")),
+      fail(VersionError::source_unavailable("error sending request for url (u)")),
+  };
+  for (const Outcome& outcome : outcomes) {
+    const GetVersionUseCase use_case(ScriptedSource{outcome});
+    const Outcome result = use_case.execute();
+    ASSERT_EQ(result.has_value(), outcome.has_value());
+    if (result.has_value()) {
+      EXPECT_EQ(result.value(), outcome.value());
+    } else {
+      EXPECT_EQ(result.error(), outcome.error());
+    }
+    EXPECT_EQ(*use_case.source().calls, 1);
+  }
+}
+
+TEST(GetVersionUseCaseTest, RunsOverTheHttpSource) {
+  api_testing::StubHttpServer server;
+  ASSERT_TRUE(server.ok());
+  server.answer({200, R"({"version":"7.0"})"});
+  const GetVersionUseCase use_case(
+      HttpVersionSource(api_testing::make_web_client(server.base_uri()), "api/version"));
+
+  const auto result = use_case.execute();
+  ASSERT_TRUE(result.has_value()) << result.error().message();
+  EXPECT_EQ(to_string(result.value()), "7.0");
+  EXPECT_EQ(server.targets(), std::vector<std::string>{"/api/version"});
+}
+
+}  // namespace
+}  // namespace valmora::version_api
