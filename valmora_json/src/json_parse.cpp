@@ -1,5 +1,7 @@
 #include "valmora/json/json_parse.hpp"
 
+#include <cstddef>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -7,20 +9,29 @@ namespace valmora::json {
 
 namespace {
 
-// One array or object being built; members are gathered in text order and
-// sorted once when the object ends.
+// One array or object being built. An array grows in place; the members of
+// objects wait on one stack shared by all open objects, so that each object
+// is allocated once, at its exact size, and sorted there.
 struct OpenContainer {
   bool is_object = false;
+  std::size_t first_member = 0;  // index of an object's first member on the stack
   JsonArray elements;
-  std::vector<JsonMember> members;
-  std::string name;  // name of the member whose value is being read
 };
+
+std::vector<JsonMember> take_members(std::vector<JsonMember>& stack, std::size_t first) {
+  const auto begin = stack.begin() + static_cast<std::ptrdiff_t>(first);
+  std::vector<JsonMember> taken(std::make_move_iterator(begin),
+                                std::make_move_iterator(stack.end()));
+  stack.erase(begin, stack.end());
+  return taken;
+}
 
 }  // namespace
 
 Result<JsonValue, JsonError> read_value(JsonReader& reader, std::size_t max_depth) {
-  // Built on an explicit stack, so that any `max_depth` is safe.
+  // Built on explicit stacks, so that any `max_depth` is safe.
   std::vector<OpenContainer> open;
+  std::vector<JsonMember> members;  // the last one's value is being read
   for (;;) {
     // Read one value, or open a container.
     auto kind = reader.peek_kind();
@@ -83,8 +94,7 @@ Result<JsonValue, JsonError> read_value(JsonReader& reader, std::size_t max_dept
         if (!result) {
           return fail(std::move(result).error());
         }
-        open.emplace_back();
-        open.back().is_object = is_object;
+        open.push_back(OpenContainer{is_object, members.size(), JsonArray()});
         complete = false;
         break;
       }
@@ -97,11 +107,10 @@ Result<JsonValue, JsonError> read_value(JsonReader& reader, std::size_t max_dept
         if (open.empty()) {
           return value;
         }
-        OpenContainer& parent = open.back();
-        if (parent.is_object) {
-          parent.members.push_back(JsonMember{std::move(parent.name), std::move(value)});
+        if (open.back().is_object) {
+          members.back().value = std::move(value);
         } else {
-          parent.elements.push_back(std::move(value));
+          open.back().elements.push_back(std::move(value));
         }
       }
       OpenContainer& top = open.back();
@@ -111,10 +120,10 @@ Result<JsonValue, JsonError> read_value(JsonReader& reader, std::size_t max_dept
           return fail(std::move(name).error());
         }
         if (name->has_value()) {
-          top.name.assign(**name);
+          members.push_back(JsonMember{std::string(**name), JsonValue()});
           break;
         }
-        value = JsonValue(JsonObject::from_members(std::move(top.members)));
+        value = JsonValue(JsonObject::from_members(take_members(members, top.first_member)));
       } else {
         auto more = reader.next_element();
         if (!more) {

@@ -105,10 +105,12 @@ bool JsonReader::set_error_at(const char* message, const char* at) noexcept {
 
 JsonError JsonReader::error() const { return JsonError{error_message_, error_offset_}; }
 
-void JsonReader::skip_whitespace() noexcept {
-  while (position_ < text_.size() && is_space(text_[position_])) {
-    ++position_;
-  }
+// Compact JSON has no whitespace between tokens, so the first test usually
+// settles it; kept small so that it inlines.
+inline void JsonReader::skip_whitespace() noexcept {
+  while (position_ < text_.size() && is_space(text_[position_])) [[unlikely]] {
+      ++position_;
+    }
 }
 
 // Every value read claims the one place where a value is due, so that calls
@@ -151,17 +153,17 @@ bool JsonReader::scan_string(std::string* out, std::string* escape_target, bool*
     const unsigned c = byte_at(p);
     if (c == '"') {
       if (out != nullptr) {
-        out->append(run, p);
+        out->append(run, static_cast<std::size_t>(p - run));
       }
       position_ = static_cast<std::size_t>(p + 1 - text_.data());
       return true;
     }
     if (c == '\\') {
       if (out != nullptr) {
-        out->append(run, p);
+        out->append(run, static_cast<std::size_t>(p - run));
       } else if (escape_target != nullptr) {
         out = escape_target;
-        out->assign(run, p);
+        out->assign(run, static_cast<std::size_t>(p - run));
         *escaped = true;
       }
       p = scan_escape(p, out);

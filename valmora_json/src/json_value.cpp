@@ -58,8 +58,24 @@ JsonObject JsonObject::from_members(std::vector<JsonMember> members) {
   // Strictly ascending names (the common case) need neither sort nor dedup.
   if (std::adjacent_find(members.begin(), members.end(), not_ascending) != members.end()) {
     // A stable sort keeps members named alike in their given order, so the
-    // last of each run is the one to keep.
-    std::stable_sort(members.begin(), members.end(), less);
+    // last of each run is the one to keep. Small objects, the usual ones,
+    // are sorted by insertion, which needs no buffer.
+    if (members.size() <= 32) {
+      for (auto next = members.begin() + 1; next != members.end(); ++next) {
+        if (!less(*next, *(next - 1))) {
+          continue;
+        }
+        JsonMember moving = std::move(*next);
+        auto hole = next;
+        do {
+          *hole = std::move(*(hole - 1));
+          --hole;
+        } while (hole != members.begin() && less(moving, *(hole - 1)));
+        *hole = std::move(moving);
+      }
+    } else {
+      std::stable_sort(members.begin(), members.end(), less);
+    }
     auto kept = members.begin();
     for (auto run = members.begin(); run != members.end();) {
       auto last = run;

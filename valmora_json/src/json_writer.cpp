@@ -17,7 +17,7 @@ template <class Integer>
 void write_integer(std::string& out, Integer value) {
   char buffer[24];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, result.ptr);
+  out.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
 }
 
 void write_escape(std::string& out, unsigned char c) {
@@ -87,7 +87,7 @@ void write_json_string(std::string& out, std::string_view text) {
   const char* const end = p + text.size();
   while (p != end) {
     const char* const run_end = detail::skip_write_plain(p, end);
-    out.append(p, run_end);
+    out.append(p, static_cast<std::size_t>(run_end - p));
     if (run_end == end) {
       break;
     }
@@ -167,7 +167,7 @@ void write_json_double(std::string& out, double value) {
     *o++ = 'e';
     o = std::to_chars(o, buffer + sizeof buffer, exponent).ptr;
   }
-  out.append(buffer, o);
+  out.append(buffer, static_cast<std::size_t>(o - buffer));
 }
 
 std::string format_json_double(double value) {
