@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "valmora/json/json_parse.hpp"
 #include "valmora/json/json_reader.hpp"
@@ -120,6 +121,79 @@ void BM_SkipPricePage(benchmark::State& state) {
   set_bytes(state, page.size());
 }
 BENCHMARK(BM_SkipPricePage)->Unit(benchmark::kMillisecond);
+
+// Reads every value of a text through the pull calls, the way a record
+// decoder does: names as views, strings into one reused buffer.
+bool read_all(JsonReader& reader, std::string& buffer, double& sum) {
+  std::size_t depth = 0;
+  std::vector<bool> in_object;
+  for (;;) {
+    auto kind = reader.peek_kind();
+    if (!kind) return false;
+    switch (*kind) {
+      case JsonKind::Null:
+        if (!reader.read_null()) return false;
+        break;
+      case JsonKind::Boolean:
+        if (!reader.read_bool()) return false;
+        break;
+      case JsonKind::Number: {
+        auto number = reader.read_number();
+        if (!number) return false;
+        sum += number->as_double();
+        break;
+      }
+      case JsonKind::String:
+        buffer.clear();
+        if (!reader.read_string(buffer)) return false;
+        break;
+      case JsonKind::Array:
+        if (!reader.begin_array()) return false;
+        in_object.push_back(false);
+        ++depth;
+        break;
+      case JsonKind::Object:
+        if (!reader.begin_object()) return false;
+        in_object.push_back(true);
+        ++depth;
+        break;
+    }
+    // Find the next value to read, closing containers that end.
+    for (;;) {
+      if (depth == 0) return true;
+      if (in_object.back()) {
+        auto name = reader.next_member();
+        if (!name) return false;
+        if (*name) {
+          sum += static_cast<double>((*name)->size());
+          break;
+        }
+      } else {
+        auto more = reader.next_element();
+        if (!more) return false;
+        if (*more) break;
+      }
+      in_object.pop_back();
+      --depth;
+    }
+  }
+}
+
+void BM_ReadPricePage(benchmark::State& state) {
+  const std::string& page = price_page();
+  std::string buffer;
+  double sum = 0;
+  for (auto _ : state) {
+    JsonReader reader(page);
+    if (!read_all(reader, buffer, sum) || !reader.finish()) {
+      state.SkipWithError("the page did not read");
+      break;
+    }
+  }
+  benchmark::DoNotOptimize(sum);
+  set_bytes(state, page.size());
+}
+BENCHMARK(BM_ReadPricePage)->Unit(benchmark::kMillisecond);
 
 void BM_ParsePricePage(benchmark::State& state) {
   const std::string& page = price_page();

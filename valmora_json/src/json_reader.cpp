@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <system_error>
 
 #include "string_scan.hpp"
@@ -72,6 +73,40 @@ long saturated_decimal(const char* first, const char* last) noexcept {
     }
   }
   return value;
+}
+
+// 10^0 to 10^22, all exact in a double.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The common short decimals (prices, coordinates) without a full
+// conversion: when the digits form an integer below 2^53 and the decimal
+// exponent is at most 22 either way, both operands are exact doubles and one
+// correctly rounded multiplication or division gives the correctly rounded
+// value. Anything else is left to std::from_chars.
+std::optional<double> exact_small_decimal(const char* integer_begin, const char* integer_end,
+                                          const char* fraction_begin, const char* fraction_end,
+                                          long exponent) noexcept {
+  if ((integer_end - integer_begin) + (fraction_end - fraction_begin) > 19) {
+    return std::nullopt;
+  }
+  std::uint64_t digits = 0;
+  for (const char* p = integer_begin; p != integer_end; ++p) {
+    digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+  }
+  for (const char* p = fraction_begin; p != fraction_end; ++p) {
+    digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+  }
+  const long scale = exponent - static_cast<long>(fraction_end - fraction_begin);
+  if (digits > (std::uint64_t{1} << 53) || scale < -22 || scale > 22) {
+    return std::nullopt;
+  }
+  const auto mantissa = static_cast<double>(digits);
+  if (scale < 0) {
+    return mantissa / kExactPowersOfTen[-scale];
+  }
+  return mantissa * kExactPowersOfTen[scale];
 }
 
 }  // namespace
@@ -345,7 +380,14 @@ bool JsonReader::scan_number(JsonNumber* out) {
   // A value below 10^(integer digits + exponent) cannot reach the largest
   // double (about 1.8e308), so a number that is only validated needs no
   // conversion then.
-  if (out == nullptr && integer_digits + exponent <= 308) {
+  if (out == nullptr) {
+    if (integer_digits + exponent <= 308) {
+      return true;
+    }
+  } else if (const auto exact = exact_small_decimal(integer_begin, integer_end, fraction_begin,
+                                                    fraction_end, exponent)) {
+    out->kind = JsonNumber::Kind::Double;
+    out->double_value = negative ? -*exact : *exact;
     return true;
   }
   double value = 0.0;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -209,6 +211,38 @@ TEST(JsonReaderTest, ClassifiesNumbersExactly) {
     EXPECT_EQ(number->as_double(), c.kind == Kind::Unsigned ? static_cast<double>(c.unsigned_value)
                                    : c.kind == Kind::Signed ? static_cast<double>(c.signed_value)
                                                             : c.double_value);
+  }
+}
+
+// Short decimals take a quicker road than std::from_chars; both must give
+// the same double, bit for bit.
+TEST(JsonReaderTest, DecimalsReadAsTheCorrectlyRoundedDouble) {
+  std::uint64_t state = 12345;
+  const auto next = [&state](std::uint64_t bound) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return (state >> 33) % bound;
+  };
+  const auto digits = [&next](std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) text.push_back(static_cast<char>('0' + next(10)));
+    return text;
+  };
+  for (int i = 0; i < 200'000; ++i) {
+    std::string text = next(4) == 0 ? "-" : "";
+    std::string integer = digits(1 + next(10));
+    integer.erase(0, std::min(integer.find_first_not_of('0'), integer.size() - 1));
+    text += integer;
+    if (next(4) != 0) text += "." + digits(1 + next(12));
+    if (next(3) == 0) text += "e" + std::to_string(static_cast<long>(next(61)) - 30);
+    double expected = 0;
+    std::from_chars(text.data(), text.data() + text.size(), expected);
+    JsonReader reader(text);
+    auto number = reader.read_number();
+    ASSERT_TRUE(number) << text;
+    ASSERT_TRUE(reader.finish()) << text;
+    if (number->kind != JsonNumber::Kind::Double) continue;
+    ASSERT_EQ(number->double_value, expected) << text;
+    ASSERT_EQ(std::signbit(number->double_value), std::signbit(expected)) << text;
   }
 }
 
