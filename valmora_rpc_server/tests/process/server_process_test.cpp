@@ -12,9 +12,12 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "valmora/rpc_server/adapters/stdio_rpc_server.hpp"
 
 extern char** environ;
 
@@ -187,7 +190,7 @@ TEST_F(ServerProcessTest, AnswersOnStandardOutputAndExitsWithItsStatus) {
       {"empty input", Launch(), "", "", 0},
       {"blank lines", Launch("\n  \n\t\r\n\xC2\xA0\n\n"), "", "", 0},
       {"requests, a blank line, text and a last line without a line feed",
-       Launch("{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"version.get\"}\r\n\nnot "
+       Launch("{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"no.such.method\"}\r\n\nnot "
               "json\n[\"x\",\"m\"]"),
        not_found("1") + kParseError + not_found("\"x\""), "", 0},
       {"invalid UTF-8 after valid lines",
@@ -250,6 +253,120 @@ TEST_F(ServerProcessTest, AnswersManyLinesSentAtOnceInOrder) {
   }
   const Finished finished = run_server(launch);
   EXPECT_EQ(finished.out, expected);
+  EXPECT_EQ(finished.status, 0);
+}
+
+// What the server must answer, computed by the loop over memory with the
+// same handler as the program's.
+struct MemoryRun {
+  std::string out;
+  std::string err;
+  int status = 0;
+};
+
+MemoryRun run_in_memory(const std::string& input) {
+  using valmora::Result;
+  using valmora::rpc_server::ProcessError;
+  using valmora::rpc_server::domain::RpcRequest;
+  using valmora::rpc_server::domain::RpcResponse;
+  struct Source {
+    const std::string* bytes;
+    std::size_t position = 0;
+    Result<std::size_t, ProcessError> read(std::span<char> buffer) {
+      const std::size_t count = std::min(buffer.size(), bytes->size() - position);
+      std::memcpy(buffer.data(), bytes->data() + position, count);
+      position += count;
+      return count;
+    }
+  };
+  struct Sink {
+    std::string* written;
+    Result<std::size_t, ProcessError> write(std::span<const char> bytes) {
+      written->append(bytes.data(), bytes.size());
+      return bytes.size();
+    }
+    Result<void, ProcessError> flush() { return {}; }
+  };
+  struct Handler {
+    RpcResponse handle_request(RpcRequest request) const {
+      return RpcResponse::method_not_found(std::move(request.id));
+    }
+  };
+  MemoryRun run;
+  auto result =
+      valmora::rpc_server::adapters::run_with_io(Handler{}, Source{&input}, Sink{&run.out});
+  if (!result) {
+    run.err = valmora::rpc_server::render_error_report(result.error());
+    run.status = 1;
+  }
+  return run;
+}
+
+// Any bytes end either with every non-blank line answered and status 0, or
+// with the answers before a line that is not UTF-8, its report and status 1.
+TEST_F(ServerProcessTest, AnswersArbitraryBytesLikeTheLoopOverMemory) {
+  const std::vector<std::string> pieces = {"[1,\"m\"]",
+                                           "{\"id\":",
+                                           "{\"method\":\"m\",\"id\":{\"b\":1,\"a\":2}}",
+                                           "\"id\"",
+                                           "\"method\"",
+                                           "\"m\"",
+                                           ":",
+                                           ",",
+                                           "[",
+                                           "]",
+                                           "{",
+                                           "}",
+                                           "\"",
+                                           "\\",
+                                           "null",
+                                           "1.50",
+                                           "-9223372036854775808",
+                                           " ",
+                                           "\t",
+                                           "\r",
+                                           "\n",
+                                           "\r\n",
+                                           "\n\n",
+                                           "\n",
+                                           "\xC2\xA0",
+                                           "\xE2\x80\xA8",
+                                           "\xC3\xA9",
+                                           std::string(1, '\0'),
+                                           std::string(100'000, '['),
+                                           std::string(3000, ']'),
+                                           "{\"x\":" + std::string(5000, '{'),
+                                           "\"params\":"};
+  const std::vector<std::string> not_utf8 = {"\xFF", "\xC3", "\xED\xA0\x80", "\xF4\x90\x80\x80"};
+  std::mt19937 random(20241215);
+  std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+  std::uniform_int_distribution<int> length(1, 80);
+  for (int round = 0; round < 40; ++round) {
+    std::string input;
+    for (int n = length(random); n > 0; --n) {
+      input += pieces[pick(random)];
+    }
+    // One round in four carries a byte sequence that is not UTF-8 near its end.
+    if (round % 4 == 3) {
+      input.insert(input.size() - input.size() / 8, not_utf8[random() % not_utf8.size()]);
+    }
+    const MemoryRun expected = run_in_memory(input);
+    const Finished finished = run_server(Launch(input));
+    EXPECT_EQ(finished.out, expected.out) << "round " << round;
+    EXPECT_EQ(finished.err, expected.err) << "round " << round;
+    EXPECT_EQ(finished.status, expected.status) << "round " << round;
+    EXPECT_TRUE(expected.err.empty() ||
+                expected.err == "Error: stream did not contain valid UTF-8\n")
+        << "round " << round;
+  }
+}
+
+TEST_F(ServerProcessTest, AnswersAHundredMegabyteLine) {
+  std::string input = R"({"id":"big","method":"m","x":")";
+  input.append(100'000'000, 'a');
+  input += "\"}\n";
+  const Finished finished = run_server(Launch(std::move(input)));
+  EXPECT_EQ(finished.out, not_found("\"big\""));
   EXPECT_EQ(finished.status, 0);
 }
 
