@@ -1,7 +1,9 @@
 // Peak memory of one decode and re-encode of a price page of about 20 MB.
-// Prints the body size, the resident memory before, the peak during, and
-// the peak above the held body as a multiple of the body size. Run it alone
-// (or under /usr/bin/time -v) so that nothing else raises the peak.
+// Prints the resident memory after each step, the peak, and the peak above
+// the held body as a multiple of the body size. Run it alone (or under
+// /usr/bin/time -v) so that nothing else raises the peak. With the argument
+// "direct" the records are written straight to text instead of through the
+// result tree.
 
 #include <sys/resource.h>
 
@@ -9,6 +11,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "price_page_generator.hpp"
@@ -37,8 +40,9 @@ double mib(std::size_t bytes) { return static_cast<double>(bytes) / (1024.0 * 10
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   using namespace valmora;
+  const bool direct = argc > 1 && std::string_view(argv[1]) == "direct";
   const std::string body =
       product_api::benchmarks::PricePageGenerator().page_of_bytes(std::size_t{20} << 20);
   const std::size_t before = resident_bytes();
@@ -50,9 +54,16 @@ int main() {
       std::fprintf(stderr, "decoding failed: %s\n", page.error().message.c_str());
       return 1;
     }
-    const json::JsonValue value = product_api::to_json_value(std::move(*page));
+    std::printf("after decoding: resident %.1f MiB\n", mib(resident_bytes()));
     std::string text;
-    json::write_json(text, value);
+    if (direct) {
+      product_api::write_json(text, *page);
+    } else {
+      const json::JsonValue value = product_api::to_json_value(std::move(*page));
+      std::printf("after building the tree: resident %.1f MiB\n", mib(resident_bytes()));
+      json::write_json(text, value);
+    }
+    std::printf("after writing: resident %.1f MiB\n", mib(resident_bytes()));
     text_size = text.size();
   }
 

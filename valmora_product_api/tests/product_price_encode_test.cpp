@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -93,6 +94,29 @@ TEST(ProductPriceEncode, EncodedTextDecodesToTheSamePage) {
   const auto again = decode_current_day_product_prices_page(json::to_json(to_json_value(*page)));
   ASSERT_TRUE(again.has_value());
   EXPECT_EQ(*again, *page);
+}
+
+// Every cut of a valid body short of its closing brace leaves an unfinished
+// value, and every flipped byte gives either a failure or a page that still
+// encodes; neither may crash.
+TEST(ProductPriceDecode, CutAndCorruptedBodiesFailCleanly) {
+  const std::string body(kBody);
+  const std::size_t end = body.find_last_of('}') + 1;
+  for (std::size_t length = 0; length < end; ++length) {
+    EXPECT_FALSE(decode_current_day_product_prices_page(body.substr(0, length)).has_value())
+        << "cut at " << length;
+  }
+  EXPECT_TRUE(decode_current_day_product_prices_page(body.substr(0, end)).has_value());
+
+  static constexpr char kReplacements[] = "\"\\{}[],:0-.eE nul\x80\xff\x00";
+  for (std::size_t at = 0; at < end; at += 3) {
+    for (char replacement : std::string_view(kReplacements, sizeof kReplacements - 1)) {
+      std::string corrupted = body;
+      corrupted[at] = replacement;
+      auto page = decode_current_day_product_prices_page(corrupted);
+      if (page) EXPECT_FALSE(json::to_json(to_json_value(std::move(*page))).empty());
+    }
+  }
 }
 
 TEST(ProductPriceEncode, CopyingAndMovingEncodersAgree) {

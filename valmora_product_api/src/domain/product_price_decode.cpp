@@ -1,5 +1,7 @@
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
@@ -17,14 +19,27 @@ using json::JsonKind;
 using json::JsonNumber;
 using json::JsonReader;
 using record_reader::failure;
-using record_reader::FieldRule;
 using record_reader::read_record;
 using record_reader::Status;
+
+// The reader, and scratch lists in which the elements of record lists are
+// gathered, so that each list in a record is allocated once at its final
+// size instead of growing (the prices make up most of a page).
+struct Decoder {
+  explicit Decoder(std::string_view body) : reader(body) {}
+
+  JsonReader reader;
+  std::vector<ProductBranchPrice> prices;
+  std::vector<ProductCompany> companies;
+};
+
+template <class Record, std::size_t N>
+using Rules = record_reader::FieldRules<Decoder, Record, N>;
 
 // Value readers by field type. A null is refused by every reader except the
 // optional ones, where it stands for absence.
 
-Status read_text(JsonReader& reader, std::string& out) { return reader.read_string(out); }
+Status read_text(Decoder& decoder, std::string& out) { return decoder.reader.read_string(out); }
 
 // Tells whether the next value is null, consuming it if so.
 Result<bool, JsonError> take_null(JsonReader& reader) {
@@ -35,18 +50,18 @@ Result<bool, JsonError> take_null(JsonReader& reader) {
   return true;
 }
 
-Status read_optional_text(JsonReader& reader, std::optional<std::string>& out) {
-  auto null = take_null(reader);
+Status read_optional_text(Decoder& decoder, std::optional<std::string>& out) {
+  auto null = take_null(decoder.reader);
   if (!null) return fail(std::move(null).error());
   if (*null) return {};
-  return reader.read_string(out.emplace());
+  return decoder.reader.read_string(out.emplace());
 }
 
-Status read_optional_number(JsonReader& reader, std::optional<double>& out) {
-  auto null = take_null(reader);
+Status read_optional_number(Decoder& decoder, std::optional<double>& out) {
+  auto null = take_null(decoder.reader);
   if (!null) return fail(std::move(null).error());
   if (*null) return {};
-  auto number = reader.read_number();
+  auto number = decoder.reader.read_number();
   if (!number) return fail(std::move(number).error());
   out = number->as_double();
   return {};
@@ -54,29 +69,45 @@ Status read_optional_number(JsonReader& reader, std::optional<double>& out) {
 
 // A non-negative integer that fits in 64 bits, written without fraction or
 // exponent.
-Status read_unsigned(JsonReader& reader, std::uint64_t& out) {
-  auto number = reader.read_number();
+Status read_unsigned(Decoder& decoder, std::uint64_t& out) {
+  auto number = decoder.reader.read_number();
   if (!number) return fail(std::move(number).error());
   if (number->kind != JsonNumber::Kind::Unsigned) {
-    return failure(reader, "expected an unsigned 64-bit integer");
+    return failure(decoder.reader, "expected an unsigned 64-bit integer");
   }
   out = number->unsigned_value;
   return {};
 }
 
-template <class Element, class ReadElement>
-Status read_list(JsonReader& reader, std::vector<Element>& out, ReadElement read_element) {
+Status read_texts(Decoder& decoder, std::vector<std::string>& out) {
+  JsonReader& reader = decoder.reader;
   if (auto begun = reader.begin_array(); !begun) return begun;
   for (;;) {
     auto more = reader.next_element();
     if (!more) return fail(std::move(more).error());
     if (!*more) return {};
-    if (auto read = read_element(reader, out.emplace_back()); !read) return read;
+    if (auto read = reader.read_string(out.emplace_back()); !read) return read;
   }
 }
 
-Status read_texts(JsonReader& reader, std::vector<std::string>& out) {
-  return read_list(reader, out, read_text);
+// A list of records, gathered at the end of `scratch` and then moved into
+// `out` at its final size.
+template <class Record, std::size_t N>
+Status read_records(Decoder& decoder, std::vector<Record>& out, std::vector<Record>& scratch,
+                    const Rules<Record, N>& rules) {
+  JsonReader& reader = decoder.reader;
+  if (auto begun = reader.begin_array(); !begun) return begun;
+  const std::size_t first = scratch.size();
+  for (;;) {
+    auto more = reader.next_element();
+    if (!more) return fail(std::move(more).error());
+    if (!*more) break;
+    if (auto read = read_record(decoder, scratch.emplace_back(), rules); !read) return read;
+  }
+  const auto begin = scratch.begin() + static_cast<std::ptrdiff_t>(first);
+  out.assign(std::make_move_iterator(begin), std::make_move_iterator(scratch.end()));
+  scratch.erase(begin, scratch.end());
+  return {};
 }
 
 // Field tables, in declaration order (the positional order). `required`
@@ -84,135 +115,134 @@ Status read_texts(JsonReader& reader, std::vector<std::string>& out) {
 // missing member leaves empty, which a positional array may also leave out
 // at its end.
 
-constexpr std::array<FieldRule<ProductBranchPrice>, 10> kBranchPriceRules = {{
+constexpr Rules<ProductBranchPrice, 10> kBranchPriceRules = {{
     {"branchId", true, false,
-     [](JsonReader& r, ProductBranchPrice& o) { return read_text(r, o.branch_id); }},
+     [](Decoder& d, ProductBranchPrice& o) { return read_text(d, o.branch_id); }},
     {"price", false, false,
-     [](JsonReader& r, ProductBranchPrice& o) { return read_optional_number(r, o.price); }},
+     [](Decoder& d, ProductBranchPrice& o) { return read_optional_number(d, o.price); }},
     {"priceWoTax", false, false,
-     [](JsonReader& r, ProductBranchPrice& o) { return read_optional_number(r, o.price_wo_tax); }},
+     [](Decoder& d, ProductBranchPrice& o) { return read_optional_number(d, o.price_wo_tax); }},
     {"taxPerc", false, false,
-     [](JsonReader& r, ProductBranchPrice& o) { return read_optional_number(r, o.tax_perc); }},
+     [](Decoder& d, ProductBranchPrice& o) { return read_optional_number(d, o.tax_perc); }},
     {"unitPrice", false, false,
-     [](JsonReader& r, ProductBranchPrice& o) { return read_optional_number(r, o.unit_price); }},
+     [](Decoder& d, ProductBranchPrice& o) { return read_optional_number(d, o.unit_price); }},
     {"promoPrice", false, false,
-     [](JsonReader& r, ProductBranchPrice& o) { return read_optional_number(r, o.promo_price); }},
+     [](Decoder& d, ProductBranchPrice& o) { return read_optional_number(d, o.promo_price); }},
     {"promoPriceWoTax", false, false,
-     [](JsonReader& r, ProductBranchPrice& o) {
-       return read_optional_number(r, o.promo_price_wo_tax);
+     [](Decoder& d, ProductBranchPrice& o) {
+       return read_optional_number(d, o.promo_price_wo_tax);
      }},
     {"promoFrom", false, false,
-     [](JsonReader& r, ProductBranchPrice& o) { return read_optional_text(r, o.promo_from); }},
+     [](Decoder& d, ProductBranchPrice& o) { return read_optional_text(d, o.promo_from); }},
     {"promoTo", false, false,
-     [](JsonReader& r, ProductBranchPrice& o) { return read_optional_text(r, o.promo_to); }},
+     [](Decoder& d, ProductBranchPrice& o) { return read_optional_text(d, o.promo_to); }},
     {"discountPercent", false, false,
-     [](JsonReader& r, ProductBranchPrice& o) {
-       return read_optional_number(r, o.discount_percent);
-     }},
+     [](Decoder& d, ProductBranchPrice& o) { return read_optional_number(d, o.discount_percent); }},
 }};
 
-constexpr std::array<FieldRule<ProductCompany>, 2> kCompanyRules = {{
-    {"name", true, false, [](JsonReader& r, ProductCompany& o) { return read_text(r, o.name); }},
+constexpr Rules<ProductCompany, 2> kCompanyRules = {{
+    {"name", true, false, [](Decoder& d, ProductCompany& o) { return read_text(d, o.name); }},
     {"countryCodes", false, true,
-     [](JsonReader& r, ProductCompany& o) { return read_texts(r, o.country_codes); }},
+     [](Decoder& d, ProductCompany& o) { return read_texts(d, o.country_codes); }},
 }};
 
-constexpr std::array<FieldRule<CountrySpecifications>, 3> kCountryRules = {{
+constexpr Rules<CountrySpecifications, 3> kCountryRules = {{
     {"breeding", false, true,
-     [](JsonReader& r, CountrySpecifications& o) { return read_texts(r, o.breeding); }},
+     [](Decoder& d, CountrySpecifications& o) { return read_texts(d, o.breeding); }},
     {"slaughter", false, true,
-     [](JsonReader& r, CountrySpecifications& o) { return read_texts(r, o.slaughter); }},
+     [](Decoder& d, CountrySpecifications& o) { return read_texts(d, o.slaughter); }},
     {"origin", false, true,
-     [](JsonReader& r, CountrySpecifications& o) { return read_texts(r, o.origin); }},
+     [](Decoder& d, CountrySpecifications& o) { return read_texts(d, o.origin); }},
 }};
 
-Status read_company(JsonReader& reader, ProductCompany& out) {
-  return read_record(reader, out, kCompanyRules);
-}
-
-Status read_companies(JsonReader& reader, std::vector<ProductCompany>& out) {
-  return read_list(reader, out, read_company);
-}
-
-constexpr std::array<FieldRule<ProductDetails>, 11> kDetailsRules = {{
+constexpr Rules<ProductDetails, 11> kDetailsRules = {{
     {"productType", false, false,
-     [](JsonReader& r, ProductDetails& o) { return read_optional_text(r, o.product_type); }},
+     [](Decoder& d, ProductDetails& o) { return read_optional_text(d, o.product_type); }},
     {"productName", true, false,
-     [](JsonReader& r, ProductDetails& o) { return read_text(r, o.product_name); }},
+     [](Decoder& d, ProductDetails& o) { return read_text(d, o.product_name); }},
     {"productDescription", false, false,
-     [](JsonReader& r, ProductDetails& o) { return read_optional_text(r, o.product_description); }},
+     [](Decoder& d, ProductDetails& o) { return read_optional_text(d, o.product_description); }},
     {"unit", false, false,
-     [](JsonReader& r, ProductDetails& o) { return read_optional_text(r, o.unit); }},
+     [](Decoder& d, ProductDetails& o) { return read_optional_text(d, o.unit); }},
     {"packageSize", false, false,
-     [](JsonReader& r, ProductDetails& o) { return read_optional_number(r, o.package_size); }},
+     [](Decoder& d, ProductDetails& o) { return read_optional_number(d, o.package_size); }},
     {"qualityStandard", false, true,
-     [](JsonReader& r, ProductDetails& o) { return read_texts(r, o.quality_standard); }},
+     [](Decoder& d, ProductDetails& o) { return read_texts(d, o.quality_standard); }},
     {"picture", false, false,
-     [](JsonReader& r, ProductDetails& o) { return read_optional_text(r, o.picture); }},
+     [](Decoder& d, ProductDetails& o) { return read_optional_text(d, o.picture); }},
     {"manufacturers", false, true,
-     [](JsonReader& r, ProductDetails& o) { return read_companies(r, o.manufacturers); }},
+     [](Decoder& d, ProductDetails& o) {
+       return read_records(d, o.manufacturers, d.companies, kCompanyRules);
+     }},
     {"distributors", false, true,
-     [](JsonReader& r, ProductDetails& o) { return read_companies(r, o.distributors); }},
+     [](Decoder& d, ProductDetails& o) {
+       return read_records(d, o.distributors, d.companies, kCompanyRules);
+     }},
     {"countrySpecifications", true, false,
-     [](JsonReader& r, ProductDetails& o) {
-       return read_record(r, o.country_specifications, kCountryRules);
+     [](Decoder& d, ProductDetails& o) {
+       return read_record(d, o.country_specifications, kCountryRules);
      }},
     {"productUrl", false, false,
-     [](JsonReader& r, ProductDetails& o) { return read_optional_text(r, o.product_url); }},
+     [](Decoder& d, ProductDetails& o) { return read_optional_text(d, o.product_url); }},
 }};
 
-Status read_branch_price(JsonReader& reader, ProductBranchPrice& out) {
-  return read_record(reader, out, kBranchPriceRules);
-}
-
-constexpr std::array<FieldRule<CurrentDayProductPriceItem>, 7> kItemRules = {{
+constexpr Rules<CurrentDayProductPriceItem, 7> kItemRules = {{
     {"productKey", true, false,
-     [](JsonReader& r, CurrentDayProductPriceItem& o) { return read_text(r, o.product_key); }},
+     [](Decoder& d, CurrentDayProductPriceItem& o) { return read_text(d, o.product_key); }},
     {"ean", true, false,
-     [](JsonReader& r, CurrentDayProductPriceItem& o) { return read_text(r, o.ean); }},
+     [](Decoder& d, CurrentDayProductPriceItem& o) { return read_text(d, o.ean); }},
     {"internalId", true, false,
-     [](JsonReader& r, CurrentDayProductPriceItem& o) { return read_text(r, o.internal_id); }},
+     [](Decoder& d, CurrentDayProductPriceItem& o) { return read_text(d, o.internal_id); }},
     {"companyId", true, false,
-     [](JsonReader& r, CurrentDayProductPriceItem& o) { return read_text(r, o.company_id); }},
+     [](Decoder& d, CurrentDayProductPriceItem& o) { return read_text(d, o.company_id); }},
     {"reportDate", true, false,
-     [](JsonReader& r, CurrentDayProductPriceItem& o) { return read_text(r, o.report_date); }},
+     [](Decoder& d, CurrentDayProductPriceItem& o) { return read_text(d, o.report_date); }},
     {"productDetails", true, false,
-     [](JsonReader& r, CurrentDayProductPriceItem& o) {
-       return read_record(r, o.product_details, kDetailsRules);
+     [](Decoder& d, CurrentDayProductPriceItem& o) {
+       return read_record(d, o.product_details, kDetailsRules);
      }},
     {"prices", false, true,
-     [](JsonReader& r, CurrentDayProductPriceItem& o) {
-       return read_list(r, o.prices, read_branch_price);
+     [](Decoder& d, CurrentDayProductPriceItem& o) {
+       return read_records(d, o.prices, d.prices, kBranchPriceRules);
      }},
 }};
 
-Status read_item(JsonReader& reader, CurrentDayProductPriceItem& out) {
-  return read_record(reader, out, kItemRules);
+// The items go straight into the page: their list is the one list of the
+// page, and gathering it elsewhere first would hold it twice.
+Status read_items(Decoder& decoder, std::vector<CurrentDayProductPriceItem>& out) {
+  JsonReader& reader = decoder.reader;
+  if (auto begun = reader.begin_array(); !begun) return begun;
+  for (;;) {
+    auto more = reader.next_element();
+    if (!more) return fail(std::move(more).error());
+    if (!*more) return {};
+    if (auto read = read_record(decoder, out.emplace_back(), kItemRules); !read) return read;
+  }
 }
 
-constexpr std::array<FieldRule<CurrentDayProductPricesPage>, 4> kPageRules = {{
+constexpr Rules<CurrentDayProductPricesPage, 4> kPageRules = {{
     {"page", true, false,
-     [](JsonReader& r, CurrentDayProductPricesPage& o) { return read_unsigned(r, o.page); }},
+     [](Decoder& d, CurrentDayProductPricesPage& o) { return read_unsigned(d, o.page); }},
     {"size", true, false,
-     [](JsonReader& r, CurrentDayProductPricesPage& o) { return read_unsigned(r, o.size); }},
+     [](Decoder& d, CurrentDayProductPricesPage& o) { return read_unsigned(d, o.size); }},
     {"count", true, false,
-     [](JsonReader& r, CurrentDayProductPricesPage& o) { return read_unsigned(r, o.count); }},
+     [](Decoder& d, CurrentDayProductPricesPage& o) { return read_unsigned(d, o.count); }},
     {"content", true, false,
-     [](JsonReader& r, CurrentDayProductPricesPage& o) {
-       return read_list(r, o.content, read_item);
-     }},
+     [](Decoder& d, CurrentDayProductPricesPage& o) { return read_items(d, o.content); }},
 }};
 
 }  // namespace
 
 Result<CurrentDayProductPricesPage, json::JsonError> decode_current_day_product_prices_page(
     std::string_view body) {
-  JsonReader reader(body);
+  Decoder decoder(body);
   CurrentDayProductPricesPage page;
-  if (auto read = read_record(reader, page, kPageRules); !read) {
+  if (auto read = read_record(decoder, page, kPageRules); !read) {
     return fail(std::move(read).error());
   }
-  if (auto finished = reader.finish(); !finished) return fail(std::move(finished).error());
+  if (auto finished = decoder.reader.finish(); !finished) {
+    return fail(std::move(finished).error());
+  }
   return page;
 }
 

@@ -12,7 +12,9 @@
 
 // Reading the price records straight from a JsonReader into their structs,
 // in object or positional form. Only the fixed record shape is recursed
-// along; unknown members are skipped by the reader without recursion.
+// along; unknown members are skipped by the reader without recursion. The
+// Context holds the reader as `reader`, beside whatever the field readers
+// need.
 namespace valmora::product_api::record_reader {
 
 using json::JsonError;
@@ -24,25 +26,41 @@ inline Status failure(const JsonReader& reader, std::string message) {
 }
 
 // How one field of Record is read. `read` consumes the member's value.
-template <class Record>
+template <class Context, class Record>
 struct FieldRule {
   std::string_view name;
   bool required;   // a missing member makes the record invalid
   bool omittable;  // a list that may be left out at the end of a positional array
-  Status (*read)(JsonReader& reader, Record& out);
+  Status (*read)(Context& context, Record& out);
 };
 
-template <class Record, std::size_t N>
-Status read_object(JsonReader& reader, Record& out, const std::array<FieldRule<Record>, N>& rules) {
+template <class Context, class Record, std::size_t N>
+using FieldRules = std::array<FieldRule<Context, Record>, N>;
+
+// The index of the rule named `name`, or N. Members mostly arrive in
+// declaration order, so the search starts at the field after the last one.
+template <class Context, class Record, std::size_t N>
+std::size_t find_rule(const FieldRules<Context, Record, N>& rules, std::string_view name,
+                      std::size_t start) {
+  for (std::size_t tried = 0; tried < N; ++tried) {
+    const std::size_t index = start + tried < N ? start + tried : start + tried - N;
+    if (rules[index].name == name) return index;
+  }
+  return N;
+}
+
+template <class Context, class Record, std::size_t N>
+Status read_object(Context& context, Record& out, const FieldRules<Context, Record, N>& rules) {
   static_assert(N <= 32, "one bit per field");
+  JsonReader& reader = context.reader;
   if (auto begun = reader.begin_object(); !begun) return begun;
   std::uint32_t seen = 0;
+  std::size_t expected = 0;
   for (;;) {
     auto name = reader.next_member();
     if (!name) return fail(std::move(name).error());
     if (!*name) break;
-    std::size_t index = 0;
-    while (index < N && rules[index].name != **name) ++index;
+    const std::size_t index = find_rule(rules, **name, expected);
     if (index == N) {
       if (auto skipped = reader.skip_value(); !skipped) return skipped;
       continue;
@@ -52,7 +70,8 @@ Status read_object(JsonReader& reader, Record& out, const std::array<FieldRule<R
       return failure(reader, "duplicate field `" + std::string(rules[index].name) + "`");
     }
     seen |= bit;
-    if (auto read = rules[index].read(reader, out); !read) return read;
+    expected = index + 1 < N ? index + 1 : 0;
+    if (auto read = rules[index].read(context, out); !read) return read;
   }
   for (std::size_t index = 0; index < N; ++index) {
     if (rules[index].required && !(seen & (std::uint32_t{1} << index))) {
@@ -62,9 +81,9 @@ Status read_object(JsonReader& reader, Record& out, const std::array<FieldRule<R
   return {};
 }
 
-template <class Record, std::size_t N>
-Status read_positional(JsonReader& reader, Record& out,
-                       const std::array<FieldRule<Record>, N>& rules) {
+template <class Context, class Record, std::size_t N>
+Status read_positional(Context& context, Record& out, const FieldRules<Context, Record, N>& rules) {
+  JsonReader& reader = context.reader;
   if (auto begun = reader.begin_array(); !begun) return begun;
   for (std::size_t index = 0; index < N; ++index) {
     auto more = reader.next_element();
@@ -79,7 +98,7 @@ Status read_positional(JsonReader& reader, Record& out,
       }
       return {};
     }
-    if (auto read = rules[index].read(reader, out); !read) return read;
+    if (auto read = rules[index].read(context, out); !read) return read;
   }
   auto more = reader.next_element();
   if (!more) return fail(std::move(more).error());
@@ -89,13 +108,13 @@ Status read_positional(JsonReader& reader, Record& out,
 
 // A record in object form, or in positional form as an array of its field
 // values in declaration order.
-template <class Record, std::size_t N>
-Status read_record(JsonReader& reader, Record& out, const std::array<FieldRule<Record>, N>& rules) {
-  auto kind = reader.peek_kind();
+template <class Context, class Record, std::size_t N>
+Status read_record(Context& context, Record& out, const FieldRules<Context, Record, N>& rules) {
+  auto kind = context.reader.peek_kind();
   if (!kind) return fail(std::move(kind).error());
-  if (*kind == json::JsonKind::Object) return read_object(reader, out, rules);
-  if (*kind == json::JsonKind::Array) return read_positional(reader, out, rules);
-  return failure(reader, "expected an object or an array");
+  if (*kind == json::JsonKind::Object) return read_object(context, out, rules);
+  if (*kind == json::JsonKind::Array) return read_positional(context, out, rules);
+  return failure(context.reader, "expected an object or an array");
 }
 
 }  // namespace valmora::product_api::record_reader
