@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/fixture_server.hpp"
+#include "support/processes.hpp"
+#include "support/scoped_env.hpp"
+#include "support/temp_dir.hpp"
+#include "support/test_pki.hpp"
+#include "valmora/web_client/web_client_config.hpp"
+
+namespace valmora::web_client {
+namespace {
+
+using testing::FixtureServer;
+using testing::test_pki;
+
+url::Url parse(const std::string& text) { return *url::Url::parse(text); }
+
+// HTTPS against servers whose certificates come from a throw-away CA, which
+// SSL_CERT_FILE names.
+class TlsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(test_pki().ok);
+    env_.without_proxies().set("SSL_CERT_FILE", test_pki().ca_file).unset("SSL_CERT_DIR");
+  }
+
+  static WebClient client(const std::string& base_uri) {
+    WebClientConfig config;
+    config.base_uri = base_uri;
+    config.timeout = Milliseconds(10000);
+    auto built = WebClientConfig::build(config);
+    EXPECT_TRUE(built);
+    return std::move(built).value();
+  }
+
+  testing::ScopedEnv env_;
+};
+
+TEST_F(TlsTest, ReusesOneVerifiedConnectionForTenRequests) {
+  FixtureServer server(test_pki().server_cert, test_pki().server_key);
+  ASSERT_TRUE(server.ok());
+  const WebClient web = client(server.url("/"));
+  for (int i = 0; i < 10; ++i) {
+    const auto response = web.get(*web.resolve_url("text"));
+    ASSERT_TRUE(response) << response.error().message();
+    EXPECT_EQ(response->status, 200);
+    EXPECT_EQ(response->body, "hello, world");
+  }
+  EXPECT_EQ(server.connections(), 1u);
+}
+
+TEST_F(TlsTest, RefusesCertificatesItCannotVerifyAndGoesOn) {
+  FixtureServer good(test_pki().server_cert, test_pki().server_key);
+  FixtureServer unknown_ca(test_pki().stranger_cert, test_pki().stranger_key);
+  FixtureServer other_host(test_pki().other_host_cert, test_pki().other_host_key);
+  ASSERT_TRUE(good.ok() && unknown_ca.ok() && other_host.ok());
+  const WebClient web = client(good.url("/"));
+  for (const FixtureServer* bad : {&unknown_ca, &other_host}) {
+    const std::string url = bad->url("/text");
+    const auto response = web.get(parse(url));
+    ASSERT_FALSE(response) << url;
+    EXPECT_EQ(response.error().message(), "error sending request for url (" + url + ")");
+    EXPECT_TRUE(bad->requests().empty());
+
+    const auto next = web.get(parse(good.url("/text")));
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->body, "hello, world");
+  }
+}
+
+TEST_F(TlsTest, TrustsOnlyTheSystemStoreWithoutTheVariables) {
+  env_.unset("SSL_CERT_FILE");
+  FixtureServer server(test_pki().server_cert, test_pki().server_key);
+  ASSERT_TRUE(server.ok());
+  const auto response = client(server.url("/")).get(parse(server.url("/text")));
+  ASSERT_FALSE(response);
+  EXPECT_EQ(response.error().kind, HttpError::Kind::Request);
+}
+
+TEST_F(TlsTest, TrustsTheDirectoryThatSslCertDirNames) {
+  testing::TempDir directory;
+  std::filesystem::copy_file(test_pki().ca_file, directory.file("valmora-test-ca.pem"));
+  ASSERT_EQ(testing::run_command({"openssl", "rehash", directory.path().string()}), 0);
+  env_.unset("SSL_CERT_FILE").set("SSL_CERT_DIR", directory.path().string());
+  FixtureServer server(test_pki().server_cert, test_pki().server_key);
+  ASSERT_TRUE(server.ok());
+  const auto response = client(server.url("/")).get(parse(server.url("/text")));
+  ASSERT_TRUE(response) << response.error().message();
+  EXPECT_EQ(response->body, "hello, world");
+}
+
+// nghttpd speaks nothing but HTTP/2, so an answer shows that ALPN chose h2.
+TEST_F(TlsTest, NegotiatesHttp2) {
+  testing::TempDir docroot;
+  std::ofstream(docroot.file("version.json")) << R"({"version":"2.4.1"})";
+  const std::uint16_t port = testing::free_port();
+  testing::ChildProcess nghttpd({"nghttpd", "--address=127.0.0.1",
+                                 "--htdocs=" + docroot.path().string(), std::to_string(port),
+                                 test_pki().server_key, test_pki().server_cert});
+  ASSERT_TRUE(testing::wait_for_port(port));
+  const std::string base = "https://127.0.0.1:" + std::to_string(port) + "/";
+  const WebClient web = client(base);
+
+  const auto found = web.get(*web.resolve_url("version.json"));
+  ASSERT_TRUE(found) << found.error().message();
+  EXPECT_EQ(found->status, 200);
+  EXPECT_EQ(found->reason, "OK");
+  EXPECT_EQ(found->body, R"({"version":"2.4.1"})");
+
+  // HTTP/2 has no reason phrase: the standard one stands in.
+  const auto missing = web.get(*web.resolve_url("api/version"));
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->status_error_message(),
+            "HTTP status client error (404 Not Found) for url (" + base + "api/version)");
+}
+
+}  // namespace
+}  // namespace valmora::web_client
