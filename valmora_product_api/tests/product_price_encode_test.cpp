@@ -114,7 +114,9 @@ TEST(ProductPriceDecode, CutAndCorruptedBodiesFailCleanly) {
       std::string corrupted = body;
       corrupted[at] = replacement;
       auto page = decode_current_day_product_prices_page(corrupted);
-      if (page) EXPECT_FALSE(json::to_json(to_json_value(std::move(*page))).empty());
+      if (page) {
+        EXPECT_FALSE(json::to_json(to_json_value(std::move(*page))).empty());
+      }
     }
   }
 }
