@@ -1,26 +1,58 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
+#include <utility>
 
+#include "valmora/product_api/adapters/out/http/product_price.hpp"
+#include "valmora/product_api/application/get_current_day_product_prices_use_case.hpp"
 #include "valmora/rpc_server/adapters/env_config.hpp"
+#include "valmora/rpc_server/adapters/product_prices_api_gateway.hpp"
 #include "valmora/rpc_server/adapters/stdio_rpc_server.hpp"
-#include "valmora/rpc_server/domain/rpc_protocol.hpp"
+#include "valmora/rpc_server/adapters/vendor_gateway.hpp"
+#include "valmora/rpc_server/adapters/version_api_gateway.hpp"
+#include "valmora/rpc_server/application/rpc_application.hpp"
 #include "valmora/rpc_server/process_error.hpp"
+#include "valmora/vendor_api/adapters/http/http_vendor_source.hpp"
+#include "valmora/vendor_api/application/get_vendors_use_case.hpp"
+#include "valmora/version_api/adapters/http/http_version_source.hpp"
+#include "valmora/version_api/application/get_version_use_case.hpp"
 
 namespace {
 
+namespace adapters = valmora::rpc_server::adapters;
+using valmora::Result;
 using valmora::rpc_server::ProcessError;
-using valmora::rpc_server::domain::RpcRequest;
-using valmora::rpc_server::domain::RpcResponse;
 
-// Answers every request with "Method not found" until the application with
-// its methods is wired in.
-struct MethodNotFoundHandler {
-  RpcResponse handle_request(RpcRequest request) const {
-    return RpcResponse::method_not_found(std::move(request.id));
-  }
-};
+// Reads the configuration, wires sources, use cases, gateways and the
+// application once, then serves standard input until it ends. Everything
+// built here is released when this returns.
+Result<void, ProcessError> serve() {
+  // The configuration is read before any input, so a bad variable ends the
+  // process with nothing read and nothing answered.
+  auto configured = adapters::RpcServerConfig::from_env();
+  if (!configured) return valmora::fail(std::move(configured).error());
+  adapters::RpcServerConfig& config = configured.value();
+
+  // Each source gets its own copy of the web client; the copies share one
+  // HTTP client and its connections.
+  adapters::VersionApiGateway version_gateway(valmora::version_api::GetVersionUseCase(
+      valmora::version_api::HttpVersionSource(config.web_client, std::move(config.version_path))));
+  adapters::VendorApiGateway vendor_gateway(valmora::vendor_api::GetVendorsUseCase(
+      valmora::vendor_api::HttpVendorSource(config.web_client, std::move(config.vendor_path))));
+  adapters::ProductPricesApiGateway product_prices_gateway(
+      valmora::product_api::GetCurrentDayProductPricesUseCase(
+          valmora::product_api::HttpProductPriceSource(
+              config.web_client, std::move(config.product_prices_current_day_path))));
+
+  auto application = valmora::rpc_server::application::RpcApplication<>::builder()
+                         .version_gateway(std::move(version_gateway))
+                         .vendor_gateway(std::move(vendor_gateway))
+                         .product_prices_gateway(std::move(product_prices_gateway))
+                         .build();
+  return adapters::run_stdio(std::move(application));
+}
 
 int report(const ProcessError& error) {
   const std::string text = valmora::rpc_server::render_error_report(error);
@@ -31,20 +63,14 @@ int report(const ProcessError& error) {
 
 }  // namespace
 
+// Command-line arguments are not looked at: the environment is the whole
+// configuration.
 int main() {
   // A closed standard output must show up as a write error, not kill us.
   std::signal(SIGPIPE, SIG_IGN);
   try {
-    // The configuration is read before any input, so a bad variable ends the
-    // process with nothing read and nothing answered.
-    auto config = valmora::rpc_server::adapters::RpcServerConfig::from_env();
-    if (!config) {
-      return report(config.error());
-    }
-    auto served = valmora::rpc_server::adapters::run_stdio(MethodNotFoundHandler{});
-    if (!served) {
-      return report(served.error());
-    }
+    auto served = serve();
+    if (!served) return report(served.error());
     return 0;
   } catch (const std::exception& exception) {
     // Only allocation failures can get here; end with a report, not an abort.

@@ -1,167 +1,23 @@
 // Starts the built server as a child process and checks what a client sees:
 // the bytes on standard output, the report on standard error, the exit status.
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstring>
-#include <map>
-#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "server_process.hpp"
 #include "valmora/rpc_server/adapters/stdio_rpc_server.hpp"
-
-extern char** environ;
 
 namespace {
 
-struct Finished {
-  std::string out;
-  std::string err;
-  int status = -1;  // exit status, or -1 when the child did not exit normally
-};
-
-struct Launch {
-  using Environment = std::map<std::string, std::optional<std::string>>;
-
-  explicit Launch(std::string stdin_bytes = "", Environment variables = {},
-                  std::vector<std::string> args = {})
-      : input(std::move(stdin_bytes)),
-        environment(std::move(variables)),
-        arguments(std::move(args)) {}
-
-  std::string input;
-  // Variables set (value) or removed (nullopt) on top of this process's own.
-  Environment environment;
-  std::vector<std::string> arguments;
-  bool close_stdout = false;
-};
-
-std::vector<std::string> child_environment(const Launch& launch) {
-  std::vector<std::string> entries;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string_view text(*entry);
-    const std::string name(text.substr(0, text.find('=')));
-    // The server's own variables come only from the test.
-    if (name.rfind("VALMORA_", 0) == 0 || name == "HTTPS_PROXY" ||
-        launch.environment.count(name) != 0) {
-      continue;
-    }
-    entries.emplace_back(text);
-  }
-  for (const auto& [name, value] : launch.environment) {
-    if (value) entries.push_back(name + "=" + *value);
-  }
-  return entries;
-}
-
-void set_nonblocking(int fd) { ASSERT_EQ(fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK), 0); }
-
-// Runs the server to its end, feeding `input` and collecting both outputs.
-// A child that neither reads, writes nor ends for a minute is killed, so a
-// hang fails the test instead of stalling the run.
-Finished run_server(const Launch& launch) {
-  Finished finished;
-  int in[2];
-  int out[2];
-  int err[2];
-  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
-    ADD_FAILURE() << "pipe2: " << std::strerror(errno);
-    return finished;
-  }
-  if (launch.close_stdout) {
-    close(out[0]);
-    out[0] = -1;
-  }
-  std::vector<std::string> environment = child_environment(launch);
-  std::vector<char*> envp;
-  for (std::string& entry : environment) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  std::string program = VALMORA_RPC_SERVER_EXE;
-  std::vector<std::string> arguments = launch.arguments;
-  std::vector<char*> argv{program.data()};
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-
-  const pid_t pid = fork();
-  if (pid == 0) {
-    // The test ignores SIGPIPE; the server must set that up itself.
-    signal(SIGPIPE, SIG_DFL);
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    execve(program.c_str(), argv.data(), envp.data());
-    _exit(127);
-  }
-  close(in[0]);
-  close(out[1]);
-  close(err[1]);
-  if (pid < 0) {
-    ADD_FAILURE() << "fork: " << std::strerror(errno);
-    return finished;
-  }
-
-  int stdin_fd = in[1];
-  set_nonblocking(stdin_fd);
-  std::size_t sent = 0;
-  if (launch.input.empty()) {
-    close(stdin_fd);
-    stdin_fd = -1;
-  }
-  int readers[2] = {out[0], err[0]};
-  std::string* sinks[2] = {&finished.out, &finished.err};
-  while (stdin_fd >= 0 || readers[0] >= 0 || readers[1] >= 0) {
-    pollfd fds[3] = {{stdin_fd, POLLOUT, 0}, {readers[0], POLLIN, 0}, {readers[1], POLLIN, 0}};
-    const int ready = poll(fds, 3, 60'000);
-    if (ready == 0) {
-      ADD_FAILURE() << "the server neither read, wrote nor ended for a minute";
-      kill(pid, SIGKILL);
-      break;
-    }
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      ADD_FAILURE() << "poll: " << std::strerror(errno);
-      break;
-    }
-    if (stdin_fd >= 0 && fds[0].revents != 0) {
-      const ssize_t count = write(stdin_fd, launch.input.data() + sent, launch.input.size() - sent);
-      if (count > 0) sent += static_cast<std::size_t>(count);
-      // The server may end before it has read everything (EPIPE).
-      if (sent == launch.input.size() || (count < 0 && errno != EAGAIN && errno != EINTR)) {
-        close(stdin_fd);
-        stdin_fd = -1;
-      }
-    }
-    for (int i = 0; i < 2; ++i) {
-      if (readers[i] >= 0 && fds[i + 1].revents != 0) {
-        char buffer[65536];
-        const ssize_t count = read(readers[i], buffer, sizeof buffer);
-        if (count > 0) {
-          sinks[i]->append(buffer, static_cast<std::size_t>(count));
-        } else if (count == 0 || errno != EINTR) {
-          close(readers[i]);
-          readers[i] = -1;
-        }
-      }
-    }
-  }
-  for (int fd : {stdin_fd, readers[0], readers[1]}) {
-    if (fd >= 0) close(fd);
-  }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  finished.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return finished;
-}
+using valmora::rpc_server::testing::Finished;
+using valmora::rpc_server::testing::Launch;
+using valmora::rpc_server::testing::run_server;
 
 class ServerProcessTest : public testing::Test {
  protected:
