@@ -36,8 +36,7 @@ constexpr bool in_set_slow(unsigned char byte, EncodeSet set) {
 
 constexpr int kSetCount = static_cast<int>(EncodeSet::kFormUrlencoded) + 1;
 
-// Bit `set` of entry `byte` tells whether the byte is in that set.
-constexpr std::array<unsigned char, 256> kTable = [] {
+constexpr std::array<unsigned char, 256> make_table() {
   std::array<unsigned char, 256> table{};
   for (std::size_t byte = 0; byte < table.size(); ++byte) {
     for (int set = 0; set < kSetCount; ++set) {
@@ -47,15 +46,13 @@ constexpr std::array<unsigned char, 256> kTable = [] {
     }
   }
   return table;
-}();
+}
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 }  // namespace
 
-bool in_encode_set(unsigned char byte, EncodeSet set) noexcept {
-  return (kTable[byte] >> static_cast<int>(set)) & 1U;
-}
+constexpr std::array<unsigned char, 256> kEncodeSetTable = make_table();
 
 void append_percent_encoded(std::string& out, unsigned char byte, EncodeSet set) {
   if (in_encode_set(byte, set)) {
@@ -67,7 +64,15 @@ void append_percent_encoded(std::string& out, unsigned char byte, EncodeSet set)
 }
 
 void append_percent_encoded(std::string& out, std::string_view text, EncodeSet set) {
-  for (char c : text) append_percent_encoded(out, static_cast<unsigned char>(c), set);
+  std::size_t run = 0;  // start of the bytes that stay as they are
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (!in_encode_set(byte, set)) continue;
+    out.append(text, run, i - run);
+    append_percent_encoded(out, byte, set);
+    run = i + 1;
+  }
+  out.append(text, run, std::string_view::npos);
 }
 
 bool is_ascii_hex_digit(char c) noexcept {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -19,7 +20,12 @@ enum class EncodeSet {
   kFormUrlencoded,  // component set and ! ' ( ) ~
 };
 
-bool in_encode_set(unsigned char byte, EncodeSet set) noexcept;
+// Bit `set` of entry `byte` tells whether the byte is in that set.
+extern const std::array<unsigned char, 256> kEncodeSetTable;
+
+inline bool in_encode_set(unsigned char byte, EncodeSet set) noexcept {
+  return ((kEncodeSetTable[byte] >> static_cast<int>(set)) & 1U) != 0;
+}
 
 // Appends `byte`, percent-encoded ("%XX", upper-case hex) when it is in `set`.
 void append_percent_encoded(std::string& out, unsigned char byte, EncodeSet set);

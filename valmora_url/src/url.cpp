@@ -1,7 +1,9 @@
 #include "valmora/url/url.hpp"
 
 #include <string>
+#include <utility>
 
+#include "form_urlencoded.hpp"
 #include "url_record.hpp"
 #include "utf8.hpp"
 
@@ -169,15 +171,20 @@ std::string Url::redacted() const {
 
 void Url::append_query_pairs(std::span<const std::pair<std::string, std::string>> pairs) {
   if (pairs.empty()) return;
-  std::string text;
+  // One new href, the pairs written straight into it before the fragment.
+  std::string out;
+  out.reserve(href_.size() + detail::form_urlencoded_size_bound(pairs) + 1);
+  out.append(href_, 0, query_end_);
   if (!has_query_) {
-    text.push_back('?');
+    out.push_back('?');
   } else if (query_end_ > path_end_ + 1) {
-    text.push_back('&');
+    out.push_back('&');  // an empty query takes the pairs as they are
   }
-  text.append(form_urlencode(pairs));
-  href_.insert(query_end_, text);
-  query_end_ += text.size();
+  detail::append_form_urlencoded(out, pairs);
+  const std::size_t new_query_end = out.size();
+  out.append(href_, query_end_, std::string::npos);
+  href_ = std::move(out);
+  query_end_ = new_query_end;
   has_query_ = true;
 }
 

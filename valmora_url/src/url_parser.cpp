@@ -140,6 +140,8 @@ std::optional<UrlRecord> Parser::run() {
   std::uint32_t port_value = 0;
   bool port_digits = false;
   const auto end = static_cast<std::ptrdiff_t>(input_.size());
+  // A path rarely outgrows the input and the base's path together.
+  url_.path.reserve(input_.size() + (base_ != nullptr ? base_->path.size() : 0));
 
   for (std::ptrdiff_t p = 0;; ++p) {
     const int c = at(p);

@@ -19,7 +19,8 @@ class UrlAccess;
 class Url {
  public:
   // Parses `input` as an absolute URL, or as a reference against `base`.
-  // Returns nullopt on a validation failure that makes parsing fail.
+  // Returns nullopt on a validation failure that makes parsing fail. Input
+  // is UTF-8; each invalid sequence reads as U+FFFD, as a browser decodes it.
   static std::optional<Url> parse(std::string_view input, const Url* base = nullptr);
 
   // The serialization (href).
@@ -42,6 +43,8 @@ class Url {
 
   // Appends form-urlencoded (name, value) pairs to the query: "&" after an
   // existing query, "?" to start one; the fragment stays after the query.
+  // An empty query ("?" alone) takes the pairs without "&"; no pairs leave
+  // the URL unchanged.
   void append_query_pairs(std::span<const std::pair<std::string, std::string>> pairs);
 
   friend bool operator==(const Url&, const Url&) = default;
