@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/fixture_server.hpp"
@@ -187,6 +189,23 @@ TEST_F(ExchangeTest, TenRequestsShareOneConnectionAcrossCopies) {
     EXPECT_EQ(response->body, "hello, world");
   }
   EXPECT_EQ(server_.requests().size(), 10u);
+  EXPECT_EQ(server_.connections(), 1u);
+}
+
+TEST_F(ExchangeTest, CopiesMayBeUsedFromSeveralThreads) {
+  const WebClient web = client();
+  std::vector<std::thread> threads;
+  std::atomic<int> answered{0};
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([copy = web, &answered, this] {
+      for (int i = 0; i < 5; ++i) {
+        const auto response = copy.get(parse(server_.url("/size/20000")));
+        if (response && response->body.size() == 20000) ++answered;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(answered, 20);
   EXPECT_EQ(server_.connections(), 1u);
 }
 

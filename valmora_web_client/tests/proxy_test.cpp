@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/fixture_server.hpp"
+#include "support/processes.hpp"
+#include "support/proxy_servers.hpp"
+#include "support/scoped_env.hpp"
+#include "support/test_pki.hpp"
+#include "valmora/web_client/web_client_config.hpp"
+
+namespace valmora::web_client {
+namespace {
+
+using testing::FixtureServer;
+using testing::kProxiedFrom;
+using testing::test_pki;
+
+url::Url parse(const std::string& text) { return *url::Url::parse(text); }
+
+// An HTTP and an HTTPS fixture server, reached direct or through real
+// proxies started for the test; the servers tell which way a request came.
+class ProxyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(test_pki().ok);
+    env_.without_proxies().set("SSL_CERT_FILE", test_pki().ca_file).unset("SSL_CERT_DIR");
+    ASSERT_TRUE(http_.ok() && https_.ok());
+  }
+
+  static WebClient client(std::optional<std::string> proxy) {
+    WebClientConfig config;
+    config.base_uri = "https://api.example.com/";
+    config.proxy = std::move(proxy);
+    config.timeout = Milliseconds(10000);
+    auto built = WebClientConfig::build(config);
+    EXPECT_TRUE(built);
+    return std::move(built).value();
+  }
+
+  // Gets /text from `server` and tells whether the request came through a
+  // proxy; fails the test when the request fails.
+  static bool proxied(const WebClient& web, const FixtureServer& server) {
+    const auto response = web.get(parse(server.url("/text")));
+    EXPECT_TRUE(response) << response.error().message();
+    if (!response) return false;
+    EXPECT_EQ(response->body, "hello, world");
+    return server.requests().back().remote_addr == kProxiedFrom;
+  }
+
+  testing::ScopedEnv env_;
+  FixtureServer http_;
+  FixtureServer https_{test_pki().server_cert, test_pki().server_key};
+};
+
+TEST_F(ProxyTest, AnHttpProxyCarriesPlainRequestsAndTunnelsHttps) {
+  testing::Tinyproxy tinyproxy;
+  ASSERT_TRUE(tinyproxy.ok());
+  // The host:port form names an HTTP proxy.
+  const WebClient web = client("127.0.0.1:" + std::to_string(tinyproxy.port()));
+  EXPECT_TRUE(proxied(web, http_));
+  EXPECT_TRUE(proxied(web, https_));
+  // Through the tunnel the status line is the server's, not the proxy's.
+  const auto response = web.get(parse(https_.url("/status/404")));
+  ASSERT_TRUE(response);
+  EXPECT_EQ(response->status_error_message(),
+            "HTTP status client error (404 Not Found) for url (" + https_.url("/status/404") + ")");
+}
+
+TEST_F(ProxyTest, SocksProxiesCarryBothSchemes) {
+  testing::Microsocks microsocks;
+  ASSERT_TRUE(microsocks.ok());
+  for (const std::string scheme : {"socks5", "socks5h"}) {
+    const WebClient web = client(scheme + "://127.0.0.1:" + std::to_string(microsocks.port()));
+    EXPECT_TRUE(proxied(web, http_)) << scheme;
+    EXPECT_TRUE(proxied(web, https_)) << scheme;
+  }
+}
+
+TEST_F(ProxyTest, ProxyCredentialsComeFromTheProxyUrl) {
+  testing::Microsocks microsocks("valmora", "s3cret");
+  ASSERT_TRUE(microsocks.ok());
+  const std::string address = "127.0.0.1:" + std::to_string(microsocks.port());
+  EXPECT_TRUE(proxied(client("socks5://valmora:s3cret@" + address), http_));
+
+  const auto refused = client("socks5://" + address).get(parse(http_.url("/text")));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message(),
+            "error sending request for url (" + http_.url("/text") + ")");
+}
+
+TEST_F(ProxyTest, AProxyThatIsDownFailsTheRequest) {
+  const WebClient web = client("http://127.0.0.1:" + std::to_string(testing::free_port()));
+  for (const FixtureServer* server : {&http_, &https_}) {
+    const auto response = web.get(parse(server->url("/text")));
+    ASSERT_FALSE(response);
+    EXPECT_EQ(response.error().message(),
+              "error sending request for url (" + server->url("/text") + ")");
+  }
+  EXPECT_TRUE(http_.requests().empty());
+}
+
+TEST_F(ProxyTest, WithoutAConfiguredProxyTheEnvironmentNamesOne) {
+  testing::Tinyproxy tinyproxy;
+  testing::Microsocks microsocks;
+  ASSERT_TRUE(tinyproxy.ok() && microsocks.ok());
+  const std::string http_proxy = "http://127.0.0.1:" + std::to_string(tinyproxy.port());
+  const std::string socks_proxy = "socks5://127.0.0.1:" + std::to_string(microsocks.port());
+  const std::string dead_proxy = "http://127.0.0.1:" + std::to_string(testing::free_port());
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> variables;
+    bool http_proxied;
+    bool https_proxied;
+  };
+  const std::vector<Case> cases = {
+      {{}, false, false},
+      {{{"HTTP_PROXY", http_proxy}}, true, false},
+      {{{"http_proxy", http_proxy}}, true, false},
+      {{{"HTTPS_PROXY", http_proxy}}, false, true},
+      {{{"https_proxy", socks_proxy}}, false, true},
+      {{{"ALL_PROXY", socks_proxy}}, true, true},
+      {{{"all_proxy", http_proxy}}, true, true},
+      // The specific variable wins over ALL_PROXY, the upper-case name over the lower-case.
+      {{{"ALL_PROXY", dead_proxy}, {"HTTP_PROXY", http_proxy}, {"HTTPS_PROXY", socks_proxy}},
+       true,
+       true},
+      {{{"HTTP_PROXY", http_proxy}, {"http_proxy", dead_proxy}}, true, false},
+      {{{"HTTP_PROXY", ""}, {"http_proxy", http_proxy}}, true, false},
+      // An unusable value counts as unset.
+      {{{"HTTP_PROXY", "ftp://127.0.0.1/"}, {"ALL_PROXY", http_proxy}}, true, true},
+      // NO_PROXY sends listed hosts direct.
+      {{{"ALL_PROXY", dead_proxy}, {"NO_PROXY", "*"}}, false, false},
+      {{{"ALL_PROXY", dead_proxy}, {"NO_PROXY", "example.com, 127.0.0.1"}}, false, false},
+      {{{"ALL_PROXY", dead_proxy}, {"no_proxy", "127.0.0.0/8"}}, false, false},
+      {{{"ALL_PROXY", http_proxy}, {"NO_PROXY", "127.0.0.2,localhost,.example.com"}}, true, true},
+  };
+  for (const Case& c : cases) {
+    testing::ScopedEnv env;
+    std::string label;
+    for (const auto& [name, value] : c.variables) {
+      env.set(name, value);
+      label += name + "=" + value + " ";
+    }
+    const WebClient web = client(std::nullopt);
+    EXPECT_EQ(proxied(web, http_), c.http_proxied) << label;
+    EXPECT_EQ(proxied(web, https_), c.https_proxied) << label;
+  }
+}
+
+TEST_F(ProxyTest, AConfiguredProxyIgnoresTheEnvironment) {
+  testing::Tinyproxy tinyproxy;
+  ASSERT_TRUE(tinyproxy.ok());
+  const std::string dead_proxy = "http://127.0.0.1:" + std::to_string(testing::free_port());
+  env_.set("HTTP_PROXY", dead_proxy).set("HTTPS_PROXY", dead_proxy).set("NO_PROXY", "*");
+  const WebClient web = client("http://127.0.0.1:" + std::to_string(tinyproxy.port()));
+  EXPECT_TRUE(proxied(web, http_));
+  EXPECT_TRUE(proxied(web, https_));
+}
+
+TEST_F(ProxyTest, TheEnvironmentIsReadWhenTheClientIsBuilt) {
+  testing::Tinyproxy tinyproxy;
+  ASSERT_TRUE(tinyproxy.ok());
+  env_.set("HTTP_PROXY", "http://127.0.0.1:" + std::to_string(tinyproxy.port()));
+  const WebClient web = client(std::nullopt);
+  env_.unset("HTTP_PROXY");
+  EXPECT_TRUE(proxied(web, http_));
+}
+
+}  // namespace
+}  // namespace valmora::web_client
