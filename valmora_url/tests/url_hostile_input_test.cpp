@@ -38,6 +38,9 @@ TEST(UrlHostileInput, HugeInputs) {
        "http://" + repeat("a.", 100'000) + "/"},
       {"non-ASCII labels", "http://" + repeat("\xC3\xA9.", 300'000) + "/", false,
        "http://" + repeat("xn--9ca.", 300'000) + "/"},
+      // ICU refuses to Punycode-encode a label of over 1,000 code points.
+      {"one long non-ASCII label", "http://" + repeat("\xC3\xA9", 100'000) + "/", false,
+       std::nullopt},
       {"dots before a number", "http://" + repeat(".", 100'000) + "1/", false, std::nullopt},
       {"100,000 @", "http://" + repeat("@", 100'000) + "h/", false,
        "http://" + repeat("%40", 99'999) + "@h/"},
