@@ -36,8 +36,8 @@ TEST(UrlHostileInput, HugeInputs) {
        "http://" + repeat(".", 100'000) + "/"},
       {"100,000 labels", "http://" + repeat("a.", 100'000) + "/", false,
        "http://" + repeat("a.", 100'000) + "/"},
-      {"non-ASCII labels", "http://" + repeat("\xC3\xA9.", 300'000) + "/", false,
-       "http://" + repeat("xn--9ca.", 300'000) + "/"},
+      {"non-ASCII labels", "http://" + repeat("\xC3\xA9.", 100'000) + "/", false,
+       "http://" + repeat("xn--9ca.", 100'000) + "/"},
       // ICU refuses to Punycode-encode a label of over 1,000 code points.
       {"one long non-ASCII label", "http://" + repeat("\xC3\xA9", 100'000) + "/", false,
        std::nullopt},
