@@ -10,7 +10,8 @@
 namespace valmora::api_testing {
 
 struct StubHttpServer::State {
-  httplib::Server server;
+  std::unique_ptr<httplib::Server> server;  // an httplib::SSLServer for HTTPS
+  bool https = false;
   std::thread thread;
   int port = -1;
 
@@ -46,33 +47,44 @@ void respond(const StubAnswer& answer, httplib::Response& response) {
 
 }  // namespace
 
-StubHttpServer::StubHttpServer() : state_(std::make_unique<State>()) {
+StubHttpServer::StubHttpServer() : StubHttpServer(std::string(), std::string()) {}
+
+StubHttpServer::StubHttpServer(const std::string& cert_file, const std::string& key_file) {
+  const bool https = !cert_file.empty();
+  state_ = std::make_unique<State>();
   State& state = *state_;
-  state.server.Get(".*", [&state](const httplib::Request& request, httplib::Response& response) {
+  if (https) {
+    state.server = std::make_unique<httplib::SSLServer>(cert_file.c_str(), key_file.c_str());
+  } else {
+    state.server = std::make_unique<httplib::Server>();
+  }
+  state.https = https;
+  if (!state.server->is_valid()) return;
+  state.server->Get(".*", [&state](const httplib::Request& request, httplib::Response& response) {
     respond(state.take_request(request), response);
   });
-  state.port = state.server.bind_to_any_port("127.0.0.1");
+  state.port = state.server->bind_to_any_port("127.0.0.1");
   if (state.port <= 0) return;
-  state.thread = std::thread([&state] { state.server.listen_after_bind(); });
+  state.thread = std::thread([&state] { state.server->listen_after_bind(); });
   // stop() only ends a server that already runs, so wait for it to run.
-  for (int i = 0; i < 5000 && !state.server.is_running(); ++i) {
+  for (int i = 0; i < 5000 && !state.server->is_running(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
 
 StubHttpServer::~StubHttpServer() {
-  state_->server.stop();
+  state_->server->stop();
   if (state_->thread.joinable()) state_->thread.join();
 }
 
-bool StubHttpServer::ok() const { return state_->port > 0 && state_->server.is_running(); }
+bool StubHttpServer::ok() const { return state_->port > 0 && state_->server->is_running(); }
 
 std::uint16_t StubHttpServer::port() const { return static_cast<std::uint16_t>(state_->port); }
 
 std::string StubHttpServer::base_uri() const { return url("/"); }
 
 std::string StubHttpServer::url(std::string_view path_and_query) const {
-  std::string out = "http://127.0.0.1:";
+  std::string out = state_->https ? "https://127.0.0.1:" : "http://127.0.0.1:";
   out += std::to_string(state_->port);
   out += path_and_query;
   return out;

@@ -39,19 +39,21 @@ struct StubAnswer {
 // An HTTP server on 127.0.0.1 (a free port) in the test process that stands in
 // for the remote price API. It answers every GET with the answer set for the
 // request's path, or else with the default answer, and records each request
-// target (path and query as sent).
+// target (path and query as sent). Given a certificate and its key, it speaks
+// HTTPS instead.
 class StubHttpServer {
  public:
   StubHttpServer();
+  StubHttpServer(const std::string& cert_file, const std::string& key_file);
   ~StubHttpServer();
   StubHttpServer(const StubHttpServer&) = delete;
   StubHttpServer& operator=(const StubHttpServer&) = delete;
 
   bool ok() const;
   std::uint16_t port() const;
-  // "http://127.0.0.1:PORT/": a base URI whose path is "/".
+  // "http://127.0.0.1:PORT/" (or https): a base URI whose path is "/".
   std::string base_uri() const;
-  // "http://127.0.0.1:PORT" followed by `path_and_query`.
+  // "http://127.0.0.1:PORT" (or https) followed by `path_and_query`.
   std::string url(std::string_view path_and_query) const;
 
   void answer(StubAnswer answer);
