@@ -3,7 +3,8 @@
 // the held body as a multiple of the body size. Run it alone (or under
 // /usr/bin/time -v) so that nothing else raises the peak. With the argument
 // "direct" the records are written straight to text instead of through the
-// result tree.
+// result tree; with "reserve" the text is given room for the body's size
+// (plus a sixteenth) before writing.
 
 #include <sys/resource.h>
 
@@ -42,7 +43,12 @@ double mib(std::size_t bytes) { return static_cast<double>(bytes) / (1024.0 * 10
 
 int main(int argc, char** argv) {
   using namespace valmora;
-  const bool direct = argc > 1 && std::string_view(argv[1]) == "direct";
+  bool direct = false;
+  bool reserve = false;  // give the text the size of the body up front
+  for (int i = 1; i < argc; ++i) {
+    direct = direct || std::string_view(argv[i]) == "direct";
+    reserve = reserve || std::string_view(argv[i]) == "reserve";
+  }
   const std::string body =
       product_api::benchmarks::PricePageGenerator().page_of_bytes(std::size_t{20} << 20);
   const std::size_t before = resident_bytes();
@@ -56,6 +62,7 @@ int main(int argc, char** argv) {
     }
     std::printf("after decoding: resident %.1f MiB\n", mib(resident_bytes()));
     std::string text;
+    if (reserve) text.reserve(body.size() + body.size() / 16);
     if (direct) {
       product_api::write_json(text, *page);
     } else {

@@ -7,6 +7,7 @@
 
 #include "price_page_generator.hpp"
 #include "valmora/json/json_parse.hpp"
+#include "valmora/json/json_reader.hpp"
 #include "valmora/json/json_writer.hpp"
 #include "valmora/product_api/domain/product_price.hpp"
 
@@ -45,6 +46,20 @@ void BM_SimdjsonDomParse(benchmark::State& state) {
       return;
     }
     benchmark::DoNotOptimize(root);
+  }
+  set_label(state, body);
+}
+
+// The floor under any decoding: the strict reader validating the whole body
+// without keeping anything.
+void BM_ReaderSkipWholeBody(benchmark::State& state) {
+  const std::string& body = page_body(state.range(0));
+  for (auto _ : state) {
+    json::JsonReader reader(body);
+    if (!reader.skip_value() || !reader.finish()) {
+      state.SkipWithError("the body does not read");
+      return;
+    }
   }
   set_label(state, body);
 }
@@ -174,6 +189,7 @@ void BM_GenericJsonValueParseWrite(benchmark::State& state) {
 }
 
 BENCHMARK(BM_SimdjsonDomParse)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReaderSkipWholeBody)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Decode)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeEncode)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeWriteDirect)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
