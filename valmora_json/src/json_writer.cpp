@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "string_scan.hpp"
@@ -81,18 +82,30 @@ struct OpenContainer {
 }  // namespace
 
 void write_json_string(std::string& out, std::string_view text) {
-  out.reserve(out.size() + text.size() + 2);
-  out.push_back('"');
   const char* p = text.data();
   const char* const end = p + text.size();
-  while (p != end) {
-    const char* const run_end = detail::skip_write_plain(p, end);
+  const char* run_end = detail::skip_write_plain(p, end);
+  if (run_end == end) {
+    // Most strings need no escape: one resize and one copy.
+    const std::size_t start = out.size();
+    out.resize(start + text.size() + 2);
+    char* const target = out.data() + start;
+    target[0] = '"';
+    if (!text.empty()) {
+      std::memcpy(target + 1, text.data(), text.size());
+    }
+    target[text.size() + 1] = '"';
+    return;
+  }
+  out.push_back('"');
+  for (;;) {
     out.append(p, static_cast<std::size_t>(run_end - p));
     if (run_end == end) {
       break;
     }
     write_escape(out, static_cast<unsigned char>(*run_end));
     p = run_end + 1;
+    run_end = detail::skip_write_plain(p, end);
   }
   out.push_back('"');
 }

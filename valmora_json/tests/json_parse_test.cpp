@@ -83,7 +83,7 @@ TEST(JsonParseTest, ValidTextsAreWrittenBackInCanonicalForm) {
 }
 
 TEST(JsonParseTest, NumbersKeepTheirKind) {
-  EXPECT_EQ(parse_json("18446744073709551615")->as_unsigned(), 18446744073709551615u);
+  EXPECT_EQ(parse_json("18446744073709551615")->as_unsigned(), 18446744073709551615U);
   EXPECT_EQ(parse_json("-9223372036854775808")->as_signed(), INT64_MIN);
   EXPECT_TRUE(parse_json("-9223372036854775809")->is_double());
   EXPECT_TRUE(parse_json("18446744073709551616")->is_double());
@@ -229,7 +229,7 @@ TEST(JsonParseTest, NestingIsLimitedToTheDepthAsked) {
   EXPECT_TRUE(parse_json(nested_objects(127)));
   auto arrays = parse_json(nested_arrays(128));
   ASSERT_FALSE(arrays);
-  EXPECT_EQ(arrays.error().offset, 127u);  // at the bracket that opens level 128
+  EXPECT_EQ(arrays.error().offset, 127U);  // at the bracket that opens level 128
   EXPECT_FALSE(parse_json(nested_objects(128)));
   EXPECT_FALSE(parse_json("[{\"a\":" + nested_arrays(126) + "}]"));
   EXPECT_TRUE(parse_json("[{\"a\":" + nested_arrays(125) + "}]"));

@@ -40,7 +40,7 @@ TEST(JsonReaderTest, WalksAnObjectReadingSomeMembersAndSkippingOthers) {
   auto id = reader.read_number();
   ASSERT_TRUE(id);
   EXPECT_EQ(id->kind, JsonNumber::Kind::Unsigned);
-  EXPECT_EQ(id->unsigned_value, 7u);
+  EXPECT_EQ(id->unsigned_value, 7U);
   EXPECT_EQ(member_name(reader), "method");
   EXPECT_EQ(*reader.read_string(), "m\xc3\xa9");
   EXPECT_EQ(member_name(reader), "params");
@@ -219,7 +219,7 @@ TEST(JsonReaderTest, ClassifiesNumbersExactly) {
 TEST(JsonReaderTest, DecimalsReadAsTheCorrectlyRoundedDouble) {
   std::uint64_t state = 12345;
   const auto next = [&state](std::uint64_t bound) {
-    state = state * 6364136223846793005u + 1442695040888963407u;
+    state = state * 6364136223846793005U + 1442695040888963407U;
     return (state >> 33) % bound;
   };
   const auto digits = [&next](std::size_t count) {
@@ -371,7 +371,7 @@ TEST(JsonReaderTest, SkipValueValidatesWhatItSkips) {
   ASSERT_TRUE(*reader.next_member());
   ASSERT_TRUE(reader.skip_value());
   EXPECT_EQ(member_name(reader), "w");
-  EXPECT_EQ(reader.read_number()->unsigned_value, 3u);
+  EXPECT_EQ(reader.read_number()->unsigned_value, 3U);
 }
 
 // Skipping keeps its brackets on the heap: a million nested arrays cost no
@@ -386,7 +386,7 @@ TEST(JsonReaderTest, SkipsAMillionNestedArrays) {
     EXPECT_EQ(member_name(reader), "skip");
     ASSERT_TRUE(reader.skip_value());
     EXPECT_EQ(member_name(reader), "id");
-    EXPECT_EQ(reader.read_number()->unsigned_value, 1u);
+    EXPECT_EQ(reader.read_number()->unsigned_value, 1U);
     EXPECT_FALSE(*reader.next_member());
     EXPECT_TRUE(reader.finish());
   }

@@ -18,11 +18,11 @@ std::vector<std::string> names_of(const JsonObject& object) {
 
 TEST(JsonValueTest, IntegersHaveOneFormPerValue) {
   EXPECT_TRUE(JsonValue(std::int64_t{5}).is_unsigned());
-  EXPECT_EQ(JsonValue(std::int64_t{5}).as_unsigned(), 5u);
+  EXPECT_EQ(JsonValue(std::int64_t{5}).as_unsigned(), 5U);
   EXPECT_TRUE(JsonValue(0).is_unsigned());
   EXPECT_TRUE(JsonValue(-1).is_signed());
   EXPECT_EQ(JsonValue(INT64_MIN).as_signed(), INT64_MIN);
-  EXPECT_EQ(JsonValue(7), JsonValue(7u));
+  EXPECT_EQ(JsonValue(7), JsonValue(7U));
   EXPECT_EQ(JsonValue(std::int64_t{7}), JsonValue(std::uint64_t{7}));
   EXPECT_NE(JsonValue(1), JsonValue(1.0));
 }
@@ -42,7 +42,7 @@ TEST(JsonValueTest, ObjectKeepsNamesSortedByBytesAndReplacesDuplicates) {
   EXPECT_EQ(*object.find(""), JsonValue(""));
   EXPECT_EQ(object.find("c"), nullptr);
   EXPECT_EQ(object.find("A"), nullptr);
-  EXPECT_EQ(object.size(), 7u);
+  EXPECT_EQ(object.size(), 7U);
 
   *object.find("a") = JsonValue(true);
   EXPECT_EQ(to_json(JsonValue(object)),
@@ -71,11 +71,11 @@ TEST(JsonValueTest, FromMembersAgreesWithInsertOrAssign) {
   JsonObject one_by_one;
   std::vector<JsonMember> members;
   for (unsigned i = 0; i < 2000; ++i) {
-    const std::string name = std::to_string((i * 7919u) % 1000);
+    const std::string name = std::to_string((i * 7919U) % 1000);
     one_by_one.insert_or_assign(name, JsonValue(i));
     members.push_back(JsonMember{name, JsonValue(i)});
   }
-  EXPECT_EQ(one_by_one.size(), 1000u);
+  EXPECT_EQ(one_by_one.size(), 1000U);
   EXPECT_EQ(JsonObject::from_members(std::move(members)), one_by_one);
 }
 

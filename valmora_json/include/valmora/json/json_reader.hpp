@@ -52,7 +52,7 @@ class JsonReader {
   // before the first read.
   template <class Text>
   requires std::same_as<Text, std::string>
-  explicit JsonReader(Text&& text) = delete;
+  explicit JsonReader(Text&& text) = delete;  // NOLINT(bugprone-forwarding-reference-overload)
 
   // Skips whitespace and tells the kind of the next value without consuming
   // it. Fails when no value can start there.
