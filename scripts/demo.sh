@@ -2,7 +2,8 @@
 # Installs what is missing, builds the server and the stand-in price API,
 # starts the stand-in on a free port of 127.0.0.1, points the server at it and
 # sends a few requests, printing each request line (>>>) and the server's
-# answer (<<<). Request lines given on standard input replace the built-in ones.
+# answer (<<<). Request lines piped in on standard input replace the built-in
+# ones, which are used when standard input is a terminal or /dev/null.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,7 +22,7 @@ done
 port=$(awk '/^listening on/ {print $3}' "$workdir/fixture.out")
 echo "stand-in price API on http://127.0.0.1:$port/" >&2
 
-if [ -t 0 ]; then
+if [ -t 0 ] || [ "$(readlink -f /dev/stdin)" = /dev/null ]; then
   exec 0<<'LINES'
 {"jsonrpc":"2.0","id":1,"method":"version.get"}
 {"jsonrpc":"2.0","id":2,"method":"vendor.get"}

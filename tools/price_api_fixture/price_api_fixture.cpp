@@ -7,6 +7,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -84,15 +85,18 @@ double price_at(const Product& product, std::size_t branch_index) {
   return product.base_price + 0.1 * static_cast<double>(branch_index);
 }
 
+// Money as a shop shows it: whole cents.
+double cents(double amount) { return std::round(amount * 100.0) / 100.0; }
+
 JsonValue price_item(const Product& product, const std::vector<std::size_t>& branches) {
   JsonArray prices;
   for (std::size_t index : branches) {
-    double price = price_at(product, index);
+    const double price = cents(price_at(product, index));
     prices.emplace_back(object({{"branchId", kBranches[index].id},
                                 {"price", price},
-                                {"priceWoTax", price / 1.1},
+                                {"priceWoTax", cents(price / 1.1)},
                                 {"taxPerc", 10.0},
-                                {"unitPrice", price / product.package_size}}));
+                                {"unitPrice", cents(price / product.package_size)}}));
   }
   return object({{"productKey", product.key},
                  {"ean", product.ean},
@@ -135,21 +139,21 @@ void serve_prices(const httplib::Request& request, httplib::Response& response) 
     content.push_back(price_item(*products[index], branches));
   }
   response.set_content(valmora::json::to_json(object({{"page", page},
-                                                       {"size", size},
-                                                       {"count", std::uint64_t{products.size()}},
-                                                       {"content", std::move(content)}})),
+                                                      {"size", size},
+                                                      {"count", std::uint64_t{products.size()}},
+                                                      {"content", std::move(content)}})),
                        "application/json");
 }
 
 void serve_vendors(const httplib::Request&, httplib::Response& response) {
   JsonArray vendors;
   for (const Branch& branch : kBranches) {
-    vendors.emplace_back(object({{"branchId", branch.id},
-                                 {"branchName", branch.name},
-                                 {"companyId", branch.company},
-                                 {"address", object({{"city", branch.city},
-                                                     {"streetNumber", branch.street}})},
-                                 {"location", object({{"lat", branch.lat}, {"lng", branch.lng}})}}));
+    vendors.emplace_back(
+        object({{"branchId", branch.id},
+                {"branchName", branch.name},
+                {"companyId", branch.company},
+                {"address", object({{"city", branch.city}, {"streetNumber", branch.street}})},
+                {"location", object({{"lat", branch.lat}, {"lng", branch.lng}})}}));
   }
   response.set_content(valmora::json::to_json(std::move(vendors)), "application/json");
 }
