@@ -263,7 +263,9 @@ std::size_t HttpSession::on_header(char* data, std::size_t size, std::size_t cou
     if (without_line_end(line).empty()) {
       long status = 0;
       curl_easy_getinfo(exchange.curl, CURLINFO_RESPONSE_CODE, &status);
-      if (status >= 100 && status < 200) {
+      if (status < 200) {
+        // An interim head, or a proxy's answer to CONNECT (code 0 here):
+        // the final head follows.
         exchange.awaiting_status_line = true;
       } else {
         exchange.head_complete = true;

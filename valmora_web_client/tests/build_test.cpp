@@ -166,6 +166,14 @@ TEST(BuildTest, AcceptsEveryTimeOutValue) {
   }
 }
 
+TEST(BuildTest, TakesTimeOutsFromAnyStandardDuration) {
+  WebClientConfig config = config_for("https://api.example.com/");
+  config.timeout = std::chrono::milliseconds(500);
+  config.connect_timeout = std::chrono::seconds(2);
+  EXPECT_EQ(config.timeout.count(), 500u);
+  EXPECT_EQ(config.connect_timeout.count(), 2000u);
+}
+
 TEST(BuildTest, SwitchesDiagnosticsOnAboveInfo) {
   struct Case {
     LogLevel level;

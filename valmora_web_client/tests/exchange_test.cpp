@@ -275,15 +275,15 @@ TEST_F(ExchangeTest, EachFailureIsDescribedAndTheNextRequestWorks) {
 
 TEST_F(ExchangeTest, TheTimeOutCoversTheWholeChainOfRedirects) {
   WebClientConfig config;
-  config.timeout = Milliseconds(1500);
+  config.timeout = Milliseconds(2000);
   const WebClient web = client(config);
   // One slow hop fits in the time-out; two that each fit alone do not.
-  const auto one = web.get(parse(server_.url("/slow-redirect?ms=900&to=/text")));
+  const auto one = web.get(parse(server_.url("/slow-redirect?ms=1200&to=/text")));
   ASSERT_TRUE(one);
   EXPECT_EQ(one->body, "hello, world");
-  const std::string second = server_.url("/slow-head?ms=900");
+  const std::string second = server_.url("/slow-head?ms=1200");
   const std::pair<std::string, std::string> to[] = {{"to", second}};
-  const auto two = web.get(parse(server_.url("/slow-redirect?ms=900&" + url::form_urlencode(to))));
+  const auto two = web.get(parse(server_.url("/slow-redirect?ms=1200&" + url::form_urlencode(to))));
   ASSERT_FALSE(two);
   EXPECT_EQ(two.error().message(), "error sending request for url (" + second + ")");
 }

@@ -69,6 +69,19 @@ TEST_F(ProxyTest, AnHttpProxyCarriesPlainRequestsAndTunnelsHttps) {
             "HTTP status client error (404 Not Found) for url (" + https_.url("/status/404") + ")");
 }
 
+TEST_F(ProxyTest, ATunnelThatTheProxyCannotOpenFailsTheRequest) {
+  testing::Tinyproxy tinyproxy;
+  ASSERT_TRUE(tinyproxy.ok());
+  const WebClient web = client("http://127.0.0.1:" + std::to_string(tinyproxy.port()));
+  // The proxy answers the CONNECT with an error page of its own; that is not
+  // a response of the server.
+  const std::string url = "https://127.0.0.1:" + std::to_string(testing::free_port()) + "/text";
+  const auto response = web.get(parse(url));
+  ASSERT_FALSE(response) << response->status;
+  EXPECT_EQ(response.error().message(), "error sending request for url (" + url + ")");
+  EXPECT_TRUE(proxied(web, https_));
+}
+
 TEST_F(ProxyTest, SocksProxiesCarryBothSchemes) {
   testing::Microsocks microsocks;
   ASSERT_TRUE(microsocks.ok());

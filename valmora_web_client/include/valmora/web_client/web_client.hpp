@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include "valmora/base/result.hpp"
 #include "valmora/url/url.hpp"
