@@ -94,16 +94,19 @@ void BM_WriteResponse(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteResponse);
 
-// The whole exchange: parse the request, build and write a response.
+// The whole exchange: parse the request, then write the response line with
+// the request's id and a result of the size of a vendor list.
 void BM_RequestRoundTrip(benchmark::State& state) {
   const JsonValue result = *parse_json(make_response());
+  std::string line;
   for (auto _ : state) {
     auto request = parse_json(kRequest);
-    JsonObject response;
-    response.insert_or_assign("id", *request->as_object().find("id"));
-    response.insert_or_assign("jsonrpc", JsonValue("2.0"));
-    response.insert_or_assign("result", result);
-    std::string line = to_json(JsonValue(std::move(response)));
+    line.clear();
+    line += R"({"jsonrpc":"2.0","id":)";
+    write_json(line, *request->as_object().find("id"));
+    line += R"(,"result":)";
+    write_json(line, result);
+    line += '}';
     benchmark::DoNotOptimize(line.data());
   }
 }

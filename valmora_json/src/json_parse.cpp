@@ -32,6 +32,9 @@ Result<JsonValue, JsonError> read_value(JsonReader& reader, std::size_t max_dept
   // Built on explicit stacks, so that any `max_depth` is safe.
   std::vector<OpenContainer> open;
   std::vector<JsonMember> members;  // the last one's value is being read
+  // Room for a typical request, so that the stacks do not grow step by step.
+  open.reserve(8);
+  members.reserve(16);
   for (;;) {
     // Read one value, or open a container.
     auto kind = reader.peek_kind();
