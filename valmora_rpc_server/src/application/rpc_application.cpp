@@ -21,11 +21,15 @@ json::JsonValue vendors_result(std::vector<vendor_api::Vendor>&& vendors) {
   return object_with("vendors", vendor_api::to_json_value(std::move(vendors)));
 }
 
-json::JsonValue product_prices_result(product_api::CurrentDayProductPricesPage&& page) {
-  return object_with("product_prices", product_api::to_json_value(std::move(page)));
+domain::EncodedJson product_prices_result(const product_api::CurrentDayProductPricesPage& page) {
+  domain::EncodedJson result;
+  result.text = R"({"product_prices":)";
+  product_api::write_json(result.text, page);
+  result.text += '}';
+  return result;
 }
 
-domain::RpcResponse success_response(json::JsonValue id, json::JsonValue result) {
+domain::RpcResponse success_response(json::JsonValue id, domain::RpcResult result) {
   return domain::RpcResponse{std::move(id), std::move(result), std::nullopt};
 }
 

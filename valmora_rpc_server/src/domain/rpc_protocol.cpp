@@ -208,7 +208,11 @@ void write_rpc_response(std::string& out, const RpcResponse& response) {
   json::write_json(out, response.id);
   if (response.result) {
     out += R"(,"result":)";
-    json::write_json(out, *response.result);
+    if (const auto* value = std::get_if<JsonValue>(&*response.result)) {
+      json::write_json(out, *value);
+    } else {
+      out += std::get<EncodedJson>(*response.result).text;
+    }
   }
   if (response.error) {
     out += R"(,"error":{"code":)";
@@ -222,7 +226,9 @@ void write_rpc_response(std::string& out, const RpcResponse& response) {
 
 std::string encode_rpc_response(const RpcResponse& response) {
   std::string out;
-  out.reserve(128);
+  // Room for the envelope; a pre-encoded result is copied once, not regrown.
+  const auto* encoded = response.result ? std::get_if<EncodedJson>(&*response.result) : nullptr;
+  out.reserve(128 + (encoded != nullptr ? encoded->text.size() : 0));
   write_rpc_response(out, response);
   return out;
 }

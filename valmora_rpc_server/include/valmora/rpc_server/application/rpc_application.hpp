@@ -25,9 +25,11 @@ inline constexpr std::string_view kProductPricesCurrentDayGetMethod =
 // The results of the three methods: an object with one member each.
 json::JsonValue version_result(std::string version);
 json::JsonValue vendors_result(std::vector<vendor_api::Vendor>&& vendors);
-json::JsonValue product_prices_result(product_api::CurrentDayProductPricesPage&& page);
+// The page is written straight to text: the same JSON as its value tree, at
+// a fraction of the time and memory.
+domain::EncodedJson product_prices_result(const product_api::CurrentDayProductPricesPage& page);
 
-domain::RpcResponse success_response(json::JsonValue id, json::JsonValue result);
+domain::RpcResponse success_response(json::JsonValue id, domain::RpcResult result);
 // -32000 with a gateway's message, unchanged.
 domain::RpcResponse gateway_error_response(json::JsonValue id, std::string message);
 
@@ -70,7 +72,7 @@ class RpcApplication<VersionGatewayT, VendorGatewayT, ProductPricesGatewayT> {
       }
       auto page = product_prices_gateway_.get_current_day_product_prices(std::move(query).value());
       if (!page) return gateway_error_response(std::move(id), std::move(page).error());
-      return success_response(std::move(id), product_prices_result(std::move(page).value()));
+      return success_response(std::move(id), product_prices_result(*page));
     }
     return domain::RpcResponse::method_not_found(std::move(id));
   }

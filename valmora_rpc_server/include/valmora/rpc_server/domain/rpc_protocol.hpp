@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "valmora/base/result.hpp"
 #include "valmora/json/json_reader.hpp"
@@ -29,13 +30,25 @@ struct RpcError {
   friend bool operator==(const RpcError&, const RpcError&) = default;
 };
 
+// A result already written as compact JSON by a writer that follows the
+// value rules of json::JsonValue (sorted members, the same number and string
+// forms). Price pages go out this way, so that the largest results never
+// need a value tree: the text is the same, the time and memory are not.
+struct EncodedJson {
+  std::string text;
+
+  friend bool operator==(const EncodedJson&, const EncodedJson&) = default;
+};
+
+using RpcResult = std::variant<json::JsonValue, EncodedJson>;
+
 // One response, encoded into one output line. Responses built by this system
 // hold exactly one of `result` and `error`; the encoder writes whatever is
 // present.
 struct RpcResponse {
   static constexpr std::string_view jsonrpc = "2.0";
   json::JsonValue id;
-  std::optional<json::JsonValue> result;
+  std::optional<RpcResult> result;
   std::optional<RpcError> error;
 
   // -32700, id null: the line was not a decodable request.
