@@ -139,9 +139,52 @@ void item(std::string& out, const CurrentDayProductPriceItem& value) {
   out += '}';
 }
 
+// Room for the text of the page, guessed from above: member names, quotes
+// and the longest number forms are counted in full, strings as they stand
+// (escapes, rare, may still grow the buffer). Reserving once spares a large
+// page the copies and fresh pages of a doubling buffer; room that is never
+// written costs address space only.
+std::size_t size_hint(const CurrentDayProductPricesPage& page) {
+  constexpr std::size_t kPerText = 2;     // the quotes
+  constexpr std::size_t kPerPrice = 400;  // names, numbers and nulls of one price
+  constexpr std::size_t kPerItem = 600;   // names and punctuation of an item
+  constexpr std::size_t kPerOptionalText = 4 + kPerText;
+  const auto texts_size = [](const std::vector<std::string>& values) {
+    std::size_t size = 2;
+    for (const std::string& value : values) size += value.size() + kPerText + 1;
+    return size;
+  };
+  std::size_t size = 100;
+  for (const CurrentDayProductPriceItem& item : page.content) {
+    const ProductDetails& details = item.product_details;
+    size += kPerItem + item.company_id.size() + item.ean.size() + item.internal_id.size() +
+            item.product_key.size() + item.report_date.size() + details.product_name.size();
+    for (const auto* text : {&details.product_type, &details.product_description, &details.unit,
+                             &details.picture, &details.product_url}) {
+      size += kPerOptionalText + (*text ? (*text)->size() : 0);
+    }
+    size += texts_size(details.quality_standard) +
+            texts_size(details.country_specifications.breeding) +
+            texts_size(details.country_specifications.slaughter) +
+            texts_size(details.country_specifications.origin);
+    for (const auto* companies : {&details.manufacturers, &details.distributors}) {
+      for (const ProductCompany& company : *companies) {
+        size += 40 + company.name.size() + texts_size(company.country_codes);
+      }
+    }
+    for (const ProductBranchPrice& price : item.prices) {
+      size += kPerPrice + price.branch_id.size() +
+              (price.promo_from ? price.promo_from->size() : 0) +
+              (price.promo_to ? price.promo_to->size() : 0);
+    }
+  }
+  return size;
+}
+
 }  // namespace
 
 void write_json(std::string& out, const CurrentDayProductPricesPage& page) {
+  out.reserve(out.size() + size_hint(page));
   raw(out, "{\"content\":[");
   for (std::size_t i = 0; i < page.content.size(); ++i) {
     if (i > 0) out += ',';
