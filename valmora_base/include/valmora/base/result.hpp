@@ -23,15 +23,20 @@ Failure<std::decay_t<E>> fail(E&& error) {
 template <class T, class E>
 class [[nodiscard]] Result {
  public:
-  Result(const T& value) : state_(std::in_place_index<0>, value) {}  // NOLINT(google-explicit-constructor)
-  Result(T&& value) : state_(std::in_place_index<0>, std::move(value)) {}  // NOLINT(google-explicit-constructor)
+  using value_type = T;
+  using error_type = E;
+
+  Result(const T& value)
+      : state_(std::in_place_index<0>, value) {}  // NOLINT(google-explicit-constructor)
+  Result(T&& value)
+      : state_(std::in_place_index<0>, std::move(value)) {}  // NOLINT(google-explicit-constructor)
   template <class G>
-    requires std::is_constructible_v<E, G&&>
-  Result(Failure<G>&& failure)  // NOLINT(google-explicit-constructor)
+  requires std::is_constructible_v<E, G&&> Result(
+      Failure<G>&& failure)  // NOLINT(google-explicit-constructor)
       : state_(std::in_place_index<1>, std::move(failure.error)) {}
   template <class G>
-    requires std::is_constructible_v<E, const G&>
-  Result(const Failure<G>& failure)  // NOLINT(google-explicit-constructor)
+  requires std::is_constructible_v<E, const G&> Result(
+      const Failure<G>& failure)  // NOLINT(google-explicit-constructor)
       : state_(std::in_place_index<1>, failure.error) {}
 
   bool has_value() const noexcept { return state_.index() == 0; }
@@ -67,14 +72,17 @@ class [[nodiscard]] Result {
 template <class E>
 class [[nodiscard]] Result<void, E> {
  public:
+  using value_type = void;
+  using error_type = E;
+
   Result() = default;
   template <class G>
-    requires std::is_constructible_v<E, G&&>
-  Result(Failure<G>&& failure)  // NOLINT(google-explicit-constructor)
+  requires std::is_constructible_v<E, G&&> Result(
+      Failure<G>&& failure)  // NOLINT(google-explicit-constructor)
       : state_(std::in_place_index<1>, std::move(failure.error)) {}
   template <class G>
-    requires std::is_constructible_v<E, const G&>
-  Result(const Failure<G>& failure)  // NOLINT(google-explicit-constructor)
+  requires std::is_constructible_v<E, const G&> Result(
+      const Failure<G>& failure)  // NOLINT(google-explicit-constructor)
       : state_(std::in_place_index<1>, failure.error) {}
 
   bool has_value() const noexcept { return state_.index() == 0; }

@@ -4,8 +4,26 @@
 
 #include "valmora/vendor_api/adapters/http/get_vendor_response.hpp"
 #include "valmora/vendor_api/ports/vendor_source.hpp"
+#include "valmora/web_client/get_json.hpp"
 
 namespace valmora::vendor_api {
+
+namespace {
+
+// The failures of the shared GET in this source's own terms.
+VendorError to_vendor_error(web_client::SourceFailure failure) {
+  switch (failure.kind) {
+    case web_client::SourceFailure::Kind::NotFound:
+      return VendorError::not_found();
+    case web_client::SourceFailure::Kind::InvalidResponse:
+      return VendorError::invalid_response(std::move(failure.text));
+    case web_client::SourceFailure::Kind::SourceUnavailable:
+      break;
+  }
+  return VendorError::source_unavailable(std::move(failure.text));
+}
+
+}  // namespace
 
 static_assert(VendorSource<HttpVendorSource>);
 
@@ -15,22 +33,8 @@ HttpVendorSource::HttpVendorSource(web_client::WebClient web_client, std::string
 Result<std::vector<Vendor>, VendorError> HttpVendorSource::get_vendor() const {
   Result<url::Url, web_client::WebClientError> url = web_client_.resolve_url(path_);
   if (!url) return fail(VendorError::source_unavailable(url.error().message()));
-
-  Result<web_client::HttpResponse, web_client::HttpError> answered = web_client_.get(url.value());
-  if (!answered) return fail(VendorError::source_unavailable(answered.error().message()));
-  const web_client::HttpResponse& response = answered.value();
-
-  // The status decides before the body: a 404 is "not found" even when its
-  // body did not arrive whole.
-  if (response.status == 404) return fail(VendorError::not_found());
-  if (response.is_client_error() || response.is_server_error()) {
-    return fail(VendorError::source_unavailable(response.status_error_message()));
-  }
-  if (response.body_failed)
-    return fail(VendorError::invalid_response(response.body_error_message()));
-  Result<std::vector<GetVendorResponse>, json::JsonError> decoded =
-      decode_get_vendor_responses(response.body);
-  if (!decoded) return fail(VendorError::invalid_response(response.decode_error_message()));
+  auto decoded = web_client::get_json(web_client_, url.value(), decode_get_vendor_responses);
+  if (!decoded) return fail(to_vendor_error(std::move(decoded).error()));
   return to_vendors(std::move(decoded).value());
 }
 

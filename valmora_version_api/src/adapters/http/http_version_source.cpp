@@ -4,8 +4,26 @@
 
 #include "valmora/version_api/adapters/http/version_response.hpp"
 #include "valmora/version_api/ports/version_source.hpp"
+#include "valmora/web_client/get_json.hpp"
 
 namespace valmora::version_api {
+
+namespace {
+
+// The failures of the shared GET in this source's own terms.
+VersionError to_version_error(web_client::SourceFailure failure) {
+  switch (failure.kind) {
+    case web_client::SourceFailure::Kind::NotFound:
+      return VersionError::not_found();
+    case web_client::SourceFailure::Kind::InvalidResponse:
+      return VersionError::invalid_response(std::move(failure.text));
+    case web_client::SourceFailure::Kind::SourceUnavailable:
+      break;
+  }
+  return VersionError::source_unavailable(std::move(failure.text));
+}
+
+}  // namespace
 
 static_assert(VersionSource<HttpVersionSource>);
 
@@ -15,21 +33,8 @@ HttpVersionSource::HttpVersionSource(web_client::WebClient web_client, std::stri
 Result<Version, VersionError> HttpVersionSource::get_version() const {
   Result<url::Url, web_client::WebClientError> url = web_client_.resolve_url(path_);
   if (!url) return fail(VersionError::source_unavailable(url.error().message()));
-
-  Result<web_client::HttpResponse, web_client::HttpError> answered = web_client_.get(url.value());
-  if (!answered) return fail(VersionError::source_unavailable(answered.error().message()));
-  const web_client::HttpResponse& response = answered.value();
-
-  // The status decides before the body: a 404 is "not found" even when its
-  // body did not arrive whole.
-  if (response.status == 404) return fail(VersionError::not_found());
-  if (response.is_client_error() || response.is_server_error()) {
-    return fail(VersionError::source_unavailable(response.status_error_message()));
-  }
-  if (response.body_failed)
-    return fail(VersionError::invalid_response(response.body_error_message()));
-  Result<VersionResponse, json::JsonError> decoded = decode_version_response(response.body);
-  if (!decoded) return fail(VersionError::invalid_response(response.decode_error_message()));
+  auto decoded = web_client::get_json(web_client_, url.value(), decode_version_response);
+  if (!decoded) return fail(to_version_error(std::move(decoded).error()));
   return to_version(std::move(decoded).value());
 }
 

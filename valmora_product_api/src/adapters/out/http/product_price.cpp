@@ -3,8 +3,26 @@
 #include <utility>
 
 #include "valmora/product_api/ports/product_price_source.hpp"
+#include "valmora/web_client/get_json.hpp"
 
 namespace valmora::product_api {
+
+namespace {
+
+// The failures of the shared GET in this source's own terms.
+ProductPriceError to_product_price_error(web_client::SourceFailure failure) {
+  switch (failure.kind) {
+    case web_client::SourceFailure::Kind::NotFound:
+      return ProductPriceError::not_found();
+    case web_client::SourceFailure::Kind::InvalidResponse:
+      return ProductPriceError::invalid_response(std::move(failure.text));
+    case web_client::SourceFailure::Kind::SourceUnavailable:
+      break;
+  }
+  return ProductPriceError::source_unavailable(std::move(failure.text));
+}
+
+}  // namespace
 
 static_assert(ProductPriceSource<HttpProductPriceSource>);
 
@@ -24,22 +42,8 @@ HttpProductPriceSource::get_current_day_product_prices(ProductPricesCurrentDayQu
   url::Url url = std::move(resolved).value();
   url.append_query_pairs(query.to_query_params());
 
-  Result<web_client::HttpResponse, web_client::HttpError> answered = web_client_.get(url);
-  if (!answered) return fail(ProductPriceError::source_unavailable(answered.error().message()));
-  const web_client::HttpResponse& response = answered.value();
-
-  // The status decides before the body: a 404 is "not found" even when its
-  // body did not arrive whole.
-  if (response.status == 404) return fail(ProductPriceError::not_found());
-  if (response.is_client_error() || response.is_server_error()) {
-    return fail(ProductPriceError::source_unavailable(response.status_error_message()));
-  }
-  if (response.body_failed) {
-    return fail(ProductPriceError::invalid_response(response.body_error_message()));
-  }
-  Result<CurrentDayProductPricesPage, json::JsonError> page =
-      decode_current_day_product_prices_page(response.body);
-  if (!page) return fail(ProductPriceError::invalid_response(response.decode_error_message()));
+  auto page = web_client::get_json(web_client_, url, decode_current_day_product_prices_page);
+  if (!page) return fail(to_product_price_error(std::move(page).error()));
   return std::move(page).value();
 }
 
