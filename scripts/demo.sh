@@ -36,12 +36,17 @@ fi
 
 export VALMORA_BASE_URI="http://127.0.0.1:$port/"
 coproc SERVER { exec build/release/valmora_rpc_server/valmora_rpc_server; }
+# Bash forgets the coprocess's variables once it has ended: keep copies.
+server_pid=$SERVER_PID
+exec {to_server}>&"${SERVER[1]}" {from_server}<&"${SERVER[0]}"
 while IFS= read -r line; do
   [ -z "${line//[[:space:]]/}" ] && continue
   echo ">>> $line"
-  printf '%s\n' "$line" >&"${SERVER[1]}"
-  IFS= read -r answer <&"${SERVER[0]}"
+  printf '%s\n' "$line" >&"$to_server"
+  IFS= read -r answer <&"$from_server"
   echo "<<< $answer"
 done
-eval "exec ${SERVER[1]}>&-"
-wait "$SERVER_PID"
+# The server ends when its input closes; close every copy of that pipe.
+exec {to_server}>&- {from_server}<&-
+if [ -n "${SERVER[1]:-}" ]; then eval "exec ${SERVER[1]}>&- ${SERVER[0]}<&-"; fi
+wait "$server_pid"
