@@ -38,7 +38,7 @@ void optional_number(std::string& out, const std::optional<double>& value) {
 
 void unsigned_number(std::string& out, std::uint64_t value) {
   char digits[20];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  auto* const end = std::to_chars(digits, digits + sizeof digits, value).ptr;
   out.append(digits, end);
 }
 

@@ -92,7 +92,7 @@ class ProductPricesCurrentDayQueryBuilder {
   static std::vector<std::string> collect(R&& ids) {
     if constexpr (std::is_same_v<std::remove_cvref_t<R>, std::vector<std::string>> &&
                   !std::is_lvalue_reference_v<R>) {
-      return std::move(ids);
+      return std::forward<R>(ids);
     } else {
       std::vector<std::string> out;
       if constexpr (std::ranges::sized_range<R>) {
