@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "price_page_generator.hpp"
+#include "valmora/base/heap_reuse.hpp"
 #include "valmora/json/json_parse.hpp"
 #include "valmora/json/json_reader.hpp"
 #include "valmora/json/json_writer.hpp"
@@ -200,3 +201,13 @@ BENCHMARK(BM_GenericJsonValueParseWrite)->DenseRange(0, 2)->Unit(benchmark::kMil
 
 }  // namespace
 }  // namespace valmora::product_api
+
+// The server keeps freed memory for the next answer; so do these runs.
+int main(int argc, char** argv) {
+  valmora::keep_freed_heap_for_reuse();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

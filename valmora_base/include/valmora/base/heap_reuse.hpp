@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace valmora {
+
+// Allocations below this size come from the heap and stay there for reuse
+// when freed; larger ones are mapped and unmapped on their own.
+inline constexpr std::size_t kReusedAllocationLimit = std::size_t{64} << 20;
+// Free memory at the top of the heap up to this size is kept, not returned.
+inline constexpr std::size_t kKeptFreeHeap = std::size_t{256} << 20;
+
+// A large price page is decoded into many records and written out as one
+// large text, then all of it is freed. By default glibc hands such memory
+// back to the system after each answer, and the next answer faults every
+// page in again, which costs more than decoding and writing the page. Called
+// once at start-up, before the first allocation that matters: freed memory
+// then stays in the heap, up to the sizes above, for the next answer.
+inline void keep_freed_heap_for_reuse() {
+#if defined(__GLIBC__)
+  mallopt(M_MMAP_THRESHOLD, static_cast<int>(kReusedAllocationLimit));
+  mallopt(M_TRIM_THRESHOLD, static_cast<int>(kKeptFreeHeap));
+#endif
+}
+
+}  // namespace valmora

@@ -1,0 +1,90 @@
+// Decode + write of a price page of about 20 MB as a ratio to a warm
+// simdjson DOM parse of the same bytes. The two alternate, round after
+// round, and each round's ratio is taken on its own, so a machine whose
+// speed drifts (a shared one) still gives a steady ratio. Prints the median
+// time of each and the median of the round ratios.
+//
+// Usage: valmora_product_api_yardstick_ratio [rounds] [decode]
+// With "decode" the page is only decoded (and dropped), not written.
+
+#include <simdjson.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "price_page_generator.hpp"
+#include "valmora/base/heap_reuse.hpp"
+#include "valmora/product_api/domain/product_price.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+template <class Work>
+double milliseconds_of(Work&& work) {
+  const auto start = Clock::now();
+  work();
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace valmora;
+  keep_freed_heap_for_reuse();  // as the server does
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+  const bool decode_only = argc > 2 && std::string_view(argv[2]) == "decode";
+
+  const std::string body =
+      product_api::benchmarks::PricePageGenerator().page_of_bytes(std::size_t{20} << 20);
+  const simdjson::padded_string padded(body);
+  simdjson::dom::parser parser;
+  bool failed = false;
+
+  const auto yardstick = [&] {
+    simdjson::dom::element root;
+    failed = failed || parser.parse(padded).get(root) != simdjson::SUCCESS;
+  };
+  const auto ours = [&] {
+    auto page = product_api::decode_current_day_product_prices_page(body);
+    failed = failed || !page;
+    if (page && !decode_only) {
+      std::string text;
+      product_api::write_json(text, *page);
+      failed = failed || text.empty();
+    }
+  };
+
+  // One untimed round of each, so that both start warm.
+  yardstick();
+  ours();
+  std::vector<double> yardstick_ms;
+  std::vector<double> ours_ms;
+  std::vector<double> ratios;
+  for (int round = 0; round < rounds; ++round) {
+    yardstick_ms.push_back(milliseconds_of(yardstick));
+    ours_ms.push_back(milliseconds_of(ours));
+    ratios.push_back(ours_ms.back() / yardstick_ms.back());
+  }
+  if (failed) {
+    std::fprintf(stderr, "a parse or a decode failed\n");
+    return 1;
+  }
+  std::printf("body %zu bytes, %d rounds\n", body.size(), rounds);
+  std::printf("simdjson DOM parse      median %7.1f ms\n", median(yardstick_ms));
+  std::printf("%-23s median %7.1f ms\n", decode_only ? "decode" : "decode + write",
+              median(ours_ms));
+  std::printf("ratio (median of rounds) %.2f (best round %.2f)\n", median(ratios),
+              *std::min_element(ratios.begin(), ratios.end()));
+  return 0;
+}
