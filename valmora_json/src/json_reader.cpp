@@ -6,6 +6,7 @@
 #include <optional>
 #include <system_error>
 
+#include "exact_powers_of_ten.hpp"
 #include "string_scan.hpp"
 
 namespace valmora::json {
@@ -75,11 +76,6 @@ long saturated_decimal(const char* first, const char* last) noexcept {
   return value;
 }
 
-// 10^0 to 10^22, all exact in a double.
-constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
 // The common short decimals (prices, coordinates) without a full
 // conversion: when the digits form an integer below 2^53 and the decimal
 // exponent is at most 22 either way, both operands are exact doubles and one
@@ -104,9 +100,9 @@ std::optional<double> exact_small_decimal(const char* integer_begin, const char*
   }
   const auto mantissa = static_cast<double>(digits);
   if (scale < 0) {
-    return mantissa / kExactPowersOfTen[-scale];
+    return mantissa / detail::kExactPowersOfTen[-scale];
   }
-  return mantissa * kExactPowersOfTen[scale];
+  return mantissa * detail::kExactPowersOfTen[scale];
 }
 
 }  // namespace

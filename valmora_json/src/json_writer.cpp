@@ -1,11 +1,14 @@
 #include "valmora/json/json_writer.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
+#include "exact_powers_of_ten.hpp"
 #include "string_scan.hpp"
 
 namespace valmora::json {
@@ -50,6 +53,62 @@ void write_escape(std::string& out, unsigned char c) {
       return;
     }
   }
+}
+
+// Most doubles of a price page are short decimals (12.99, 0.25), and for
+// those the shortest digits come without a general conversion: the fewest
+// fractional digits k for which the integer m nearest to |value| * 10^k reads
+// back, as m / 10^k, as exactly `value`. While m stays below 2^50, decimals
+// of k fractional digits lie more than four neighbouring doubles apart, so at
+// most one of them reads back as `value`, the rounded product finds it, and
+// the first k that has one gives the shortest digits. m and 10^k are exact
+// doubles, so the one division rounds as reading the decimal would.
+// Returns false, writing nothing, when the value is not such a decimal in
+// the plain range (1e-5 <= |value| < 2^50).
+bool write_short_decimal(std::string& out, double value) {
+  constexpr double kLimit = 1125899906842624.0;  // 2^50
+  const double magnitude = std::fabs(value);
+  if (!(magnitude >= 1e-5 && magnitude < kLimit)) {
+    return false;
+  }
+  for (int k = 0; k < static_cast<int>(std::size(detail::kExactPowersOfTen)); ++k) {
+    const double scaled = std::nearbyint(magnitude * detail::kExactPowersOfTen[k]);
+    if (scaled >= kLimit) {
+      return false;
+    }
+    if (scaled / detail::kExactPowersOfTen[k] != magnitude) {
+      continue;
+    }
+    char buffer_of_digits[20];
+    const char* const digits = buffer_of_digits;
+    const char* const digits_end =
+        std::to_chars(buffer_of_digits, buffer_of_digits + sizeof buffer_of_digits,
+                      static_cast<std::uint64_t>(scaled))
+            .ptr;
+    const auto count = static_cast<int>(digits_end - digits);
+    char buffer[48];
+    char* o = buffer;
+    if (value < 0) {
+      *o++ = '-';
+    }
+    if (k == 0) {
+      o = std::copy(digits, digits_end, o);
+      *o++ = '.';
+      *o++ = '0';
+    } else if (count > k) {
+      o = std::copy(digits, digits_end - k, o);
+      *o++ = '.';
+      o = std::copy(digits_end - k, digits_end, o);
+    } else {
+      *o++ = '0';
+      *o++ = '.';
+      o = std::fill_n(o, k - count, '0');
+      o = std::copy(digits, digits_end, o);
+    }
+    out.append(buffer, static_cast<std::size_t>(o - buffer));
+    return true;
+  }
+  return false;
 }
 
 // Writes one scalar value; false when `value` is an array or an object.
@@ -117,6 +176,9 @@ void write_json_double(std::string& out, double value) {
   }
   if (value == 0.0) {
     out.append(std::signbit(value) ? "-0.0" : "0.0");
+    return;
+  }
+  if (write_short_decimal(out, value)) {
     return;
   }
   // The shortest digits that read back as `value`, as d.ddde[+-]xx.

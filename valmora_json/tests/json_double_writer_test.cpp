@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "valmora/json/json_parse.hpp"
@@ -60,6 +65,56 @@ TEST(JsonDoubleWriterTest, WritesShortestDigitsInTheChosenLayout) {
     ASSERT_TRUE(back->is_double()) << c.text;
     EXPECT_EQ(back->as_double(), c.value) << c.text;
     EXPECT_EQ(std::signbit(back->as_double()), std::signbit(c.value)) << c.text;
+  }
+}
+
+// The significant digits of a decimal text, without sign, point, exponent,
+// leading or trailing zeros: "-0.00120" and "1.2e-3" both give "12".
+std::string significant_digits(std::string_view text) {
+  std::string digits;
+  for (const char c : text.substr(0, text.find('e'))) {
+    if (c >= '0' && c <= '9' && !(digits.empty() && c == '0')) digits += c;
+  }
+  while (!digits.empty() && digits.back() == '0') digits.pop_back();
+  return digits;
+}
+
+// Short decimals take a quicker road than other doubles; whatever the road,
+// the text must read back as the same double and carry exactly the digits of
+// the shortest round trip (std::to_chars), laid out in plain notation in
+// range. The doubles: prices in cents, short decimals at many scales, their
+// neighbouring doubles (which need 16 or 17 digits), and random bit patterns.
+TEST(JsonDoubleWriterTest, EveryRoadGivesTheShortestDigits) {
+  std::mt19937_64 random(20261215);
+  std::vector<double> values;
+  for (int i = 0; i < 20000; ++i) {
+    values.push_back(static_cast<double>(random() % 100000000) / 100.0);
+    const double decimal = static_cast<double>(random() % 10000000) /
+                           std::pow(10.0, static_cast<double>(random() % 23));
+    values.push_back(decimal);
+    values.push_back(std::nextafter(decimal, 0.0));
+    values.push_back(std::nextafter(decimal, 1e300));
+    const std::uint64_t bits = random() & ~(std::uint64_t{0x7FF} << 52 & std::uint64_t{1} << 62);
+    double any = 0.0;
+    std::memcpy(&any, &bits, sizeof any);
+    if (std::isfinite(any)) values.push_back(any);
+  }
+  for (const double value : values) {
+    for (const double signed_value : {value, -value}) {
+      const std::string text = format_json_double(signed_value);
+      char shortest[32];
+      const char* const shortest_end =
+          std::to_chars(shortest, shortest + sizeof shortest, signed_value).ptr;
+      ASSERT_EQ(significant_digits(text),
+                significant_digits(std::string_view(shortest, shortest_end)))
+          << text;
+      double back = 0.0;
+      std::from_chars(text.data(), text.data() + text.size(), back);
+      ASSERT_EQ(back, signed_value) << text;
+      const double magnitude = std::fabs(signed_value);
+      const bool plain = magnitude >= 1e-5 && magnitude < 1e16;
+      ASSERT_EQ(text.find('e') == std::string::npos, plain || magnitude == 0.0) << text;
+    }
   }
 }
 
