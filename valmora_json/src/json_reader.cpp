@@ -571,6 +571,28 @@ Result<void, JsonError> JsonReader::begin_object() {
 }
 
 Result<std::optional<std::string_view>, JsonError> JsonReader::next_member() {
+  return next_member(std::string_view());
+}
+
+// Takes `"name"` at the current position when the text holds exactly those
+// bytes; `name` has no byte that would need escaping, so they form a valid
+// string.
+bool JsonReader::take_plain_member_name(std::string_view name) noexcept {
+  const std::size_t quoted_size = name.size() + 2;
+  if (name.empty() || text_.size() - position_ < quoted_size) {
+    return false;
+  }
+  const char* const at = text_.data() + position_;
+  if (at[0] != '"' || at[quoted_size - 1] != '"' ||
+      std::memcmp(at + 1, name.data(), name.size()) != 0) {
+    return false;
+  }
+  position_ += quoted_size;
+  return true;
+}
+
+Result<std::optional<std::string_view>, JsonError> JsonReader::next_member(
+    std::string_view likely_name) {
   if (open_.empty() || open_.back() != '{') {
     return fail(JsonError{"not inside an object", position_});
   }
@@ -595,7 +617,15 @@ Result<std::optional<std::string_view>, JsonError> JsonReader::next_member() {
     ++position_;
   }
   std::string_view name;
-  if (!scan_member_name(&name)) {
+  skip_whitespace();
+  if (take_plain_member_name(likely_name)) {
+    name = likely_name;
+    skip_whitespace();
+    if (position_ >= text_.size() || text_[position_] != ':') {
+      return fail(JsonError{"expected ':' after a member name", position_});
+    }
+    ++position_;
+  } else if (!scan_member_name(&name)) {
     return fail(error());
   }
   first_in_container_ = false;

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "price_page_generator.hpp"
-#include "valmora/base/heap_reuse.hpp"
+#include "valmora/base/heap_tuning.hpp"
 #include "valmora/json/json_parse.hpp"
 #include "valmora/json/json_reader.hpp"
 #include "valmora/json/json_writer.hpp"
@@ -204,7 +204,7 @@ BENCHMARK(BM_GenericJsonValueParseWrite)->DenseRange(0, 2)->Unit(benchmark::kMil
 
 // The server keeps freed memory for the next answer; so do these runs.
 int main(int argc, char** argv) {
-  valmora::keep_freed_heap_for_reuse();
+  valmora::tune_heap_for_large_answers();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

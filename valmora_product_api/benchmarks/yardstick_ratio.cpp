@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "price_page_generator.hpp"
-#include "valmora/base/heap_reuse.hpp"
+#include "valmora/base/heap_tuning.hpp"
 #include "valmora/product_api/domain/product_price.hpp"
 
 namespace {
@@ -41,7 +41,7 @@ double milliseconds_of(Work&& work) {
 
 int main(int argc, char** argv) {
   using namespace valmora;
-  keep_freed_heap_for_reuse();  // as the server does
+  tune_heap_for_large_answers();  // as the server does
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
   const bool decode_only = argc > 2 && std::string_view(argv[2]) == "decode";
 

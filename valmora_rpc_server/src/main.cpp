@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "valmora/base/heap_reuse.hpp"
+#include "valmora/base/heap_tuning.hpp"
 #include "valmora/product_api/adapters/out/http/product_price.hpp"
 #include "valmora/product_api/application/get_current_day_product_prices_use_case.hpp"
 #include "valmora/rpc_server/adapters/env_config.hpp"
@@ -69,7 +69,7 @@ int report(const ProcessError& error) {
 int main() {
   // A closed standard output must show up as a write error, not kill us.
   std::signal(SIGPIPE, SIG_IGN);
-  valmora::keep_freed_heap_for_reuse();
+  valmora::tune_heap_for_large_answers();
   try {
     auto served = serve();
     if (!served) return report(served.error());

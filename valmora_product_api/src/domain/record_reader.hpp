@@ -57,7 +57,7 @@ Status read_object(Context& context, Record& out, const FieldRules<Context, Reco
   std::uint32_t seen = 0;
   std::size_t expected = 0;
   for (;;) {
-    auto name = reader.next_member();
+    auto name = reader.next_member(rules[expected].name);
     if (!name) return fail(std::move(name).error());
     if (!*name) break;
     const std::size_t index = find_rule(rules, **name, expected);

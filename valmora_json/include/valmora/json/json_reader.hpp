@@ -77,6 +77,10 @@ class JsonReader {
   // the object has ended (its "}" is consumed). The view stays valid until
   // the next call on the reader.
   Result<std::optional<std::string_view>, JsonError> next_member();
+  // The same, given the name that most likely comes next (plain ASCII, no
+  // '"', '\\' or control characters): a name that is exactly those bytes in
+  // the text is taken by one comparison instead of being scanned.
+  Result<std::optional<std::string_view>, JsonError> next_member(std::string_view likely_name);
 
   // Reads and discards one whole value of any kind and depth, validating it.
   Result<void, JsonError> skip_value();
@@ -98,6 +102,7 @@ class JsonReader {
   const char* scan_escape(const char* p, std::string* out);
   bool scan_number(JsonNumber* out);
   bool scan_member_name(std::string_view* name);
+  bool take_plain_member_name(std::string_view name) noexcept;
   bool skip_one_value();
   bool set_error(const char* message, std::size_t offset) noexcept;
   bool set_error_at(const char* message, const char* at) noexcept;
