@@ -77,24 +77,12 @@ long saturated_decimal(const char* first, const char* last) noexcept {
 }
 
 // The common short decimals (prices, coordinates) without a full
-// conversion: when the digits form an integer below 2^53 and the decimal
-// exponent is at most 22 either way, both operands are exact doubles and one
-// correctly rounded multiplication or division gives the correctly rounded
-// value. Anything else is left to std::from_chars.
-std::optional<double> exact_small_decimal(const char* integer_begin, const char* integer_end,
-                                          const char* fraction_begin, const char* fraction_end,
-                                          long exponent) noexcept {
-  if ((integer_end - integer_begin) + (fraction_end - fraction_begin) > 19) {
-    return std::nullopt;
-  }
-  std::uint64_t digits = 0;
-  for (const char* p = integer_begin; p != integer_end; ++p) {
-    digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
-  }
-  for (const char* p = fraction_begin; p != fraction_end; ++p) {
-    digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
-  }
-  const long scale = exponent - static_cast<long>(fraction_end - fraction_begin);
+// conversion: `digits` holds all digits of the number (at most 19, so they
+// are exact), `scale` the power of ten to apply. When the digits are at most
+// 2^53 and the scale at most 22 either way, both operands are exact doubles
+// and one correctly rounded multiplication or division gives the correctly
+// rounded value. Anything else is left to std::from_chars.
+std::optional<double> exact_small_decimal(std::uint64_t digits, long scale) noexcept {
   if (digits > (std::uint64_t{1} << 53) || scale < -22 || scale > 22) {
     return std::nullopt;
   }
@@ -103,6 +91,16 @@ std::optional<double> exact_small_decimal(const char* integer_begin, const char*
     return mantissa / detail::kExactPowersOfTen[-scale];
   }
   return mantissa * detail::kExactPowersOfTen[scale];
+}
+
+// Appends the decimal digits at `p` to `digits` (wrapping past 19 digits,
+// which callers check by counting) and returns the first byte after them.
+const char* accumulate_digits(const char* p, const char* end, std::uint64_t& digits) noexcept {
+  while (p != end && is_digit(*p)) {
+    digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+    ++p;
+  }
+  return p;
 }
 
 }  // namespace
@@ -289,8 +287,9 @@ const char* JsonReader::scan_escape(const char* p, std::string* out) {
 }
 
 // Reads the number at the current position following the JSON grammar
-// exactly. With `out` null the number is only validated, which still
-// includes the check that it does not overflow a double.
+// exactly, in one pass that also gathers its digits. With `out` null the
+// number is only validated, which still includes the check that it does not
+// overflow a double.
 bool JsonReader::scan_number(JsonNumber* out) {
   const char* const begin = text_.data() + position_;
   const char* const end = text_.data() + text_.size();
@@ -303,10 +302,11 @@ bool JsonReader::scan_number(JsonNumber* out) {
   if (p == end || !is_digit(*p)) {
     return set_error_at("invalid number", begin);
   }
+  std::uint64_t digits = 0;  // of the integer and the fraction, exact up to 19 of them
   if (*p == '0') {
     ++p;
   } else {
-    while (p != end && is_digit(*p)) ++p;
+    p = accumulate_digits(p, end, digits);
   }
   const char* const integer_end = p;
   const char* fraction_begin = p;
@@ -318,7 +318,7 @@ bool JsonReader::scan_number(JsonNumber* out) {
     if (p == end || !is_digit(*p)) {
       return set_error_at("invalid number: digits must follow the decimal point", begin);
     }
-    while (p != end && is_digit(*p)) ++p;
+    p = accumulate_digits(p, end, digits);
     fraction_end = p;
     integral = false;
   }
@@ -344,16 +344,22 @@ bool JsonReader::scan_number(JsonNumber* out) {
   position_ = static_cast<std::size_t>(p - text_.data());
 
   const auto integer_digits = static_cast<long>(integer_end - integer_begin);
+  const auto fraction_digits = static_cast<long>(fraction_end - fraction_begin);
   if (integral && integer_digits <= 20) {
-    std::uint64_t magnitude = 0;
-    bool fits = true;
-    for (const char* digit = integer_begin; digit != integer_end; ++digit) {
-      const auto value = static_cast<std::uint64_t>(*digit - '0');
-      if (magnitude > (std::numeric_limits<std::uint64_t>::max() - value) / 10) {
-        fits = false;
-        break;
+    // Twenty digits may still fit in 64 bits; they are counted again, checked.
+    std::uint64_t magnitude = digits;
+    bool fits = integer_digits <= 19;
+    if (!fits) {
+      magnitude = 0;
+      fits = true;
+      for (const char* digit = integer_begin; digit != integer_end; ++digit) {
+        const auto value = static_cast<std::uint64_t>(*digit - '0');
+        if (magnitude > (std::numeric_limits<std::uint64_t>::max() - value) / 10) {
+          fits = false;
+          break;
+        }
+        magnitude = magnitude * 10 + value;
       }
-      magnitude = magnitude * 10 + value;
     }
     constexpr std::uint64_t kSignedLimit = std::uint64_t{1} << 63;
     // "-0" is not a negative integer: it goes on as the double -0.0, which
@@ -380,8 +386,9 @@ bool JsonReader::scan_number(JsonNumber* out) {
     if (integer_digits + exponent <= 308) {
       return true;
     }
-  } else if (const auto exact = exact_small_decimal(integer_begin, integer_end, fraction_begin,
-                                                    fraction_end, exponent)) {
+  } else if (const auto exact = integer_digits + fraction_digits <= 19
+                                    ? exact_small_decimal(digits, exponent - fraction_digits)
+                                    : std::nullopt) {
     out->kind = JsonNumber::Kind::Double;
     out->double_value = negative ? -*exact : *exact;
     return true;

@@ -114,6 +114,44 @@ TEST(JsonReaderTest, MemberNamesAreViewedInPlaceUnlessEscaped) {
   EXPECT_FALSE(*reader.next_member());
 }
 
+// A likely name only speeds up the match: the name read is always the one
+// in the text, and a fault after it is still found.
+TEST(JsonReaderTest, ALikelyMemberNameNeverChangesWhatIsRead) {
+  struct Case {
+    std::string text;
+    std::string_view likely;
+    std::optional<std::string> name;  // nullopt: reading the member fails
+  };
+  const std::vector<Case> cases = {
+      {R"({"price":1})", "price", "price"},
+      {R"({ "price" : 1})", "price", "price"},
+      {R"({"priceWoTax":1})", "price", "priceWoTax"},
+      {R"({"price":1})", "priceWoTax", "price"},
+      {R"({"pri":1})", "price", "pri"},
+      {R"({"pr\u0069ce":1})", "price", "price"},
+      {R"({"Price":1})", "price", "Price"},
+      {R"({"price"1})", "price", std::nullopt},
+      {R"({"price")", "price", std::nullopt},
+      {R"({"price)", "price", std::nullopt},
+      {R"({"":1})", "", ""},
+  };
+  for (const Case& c : cases) {
+    JsonReader reader(c.text);
+    ASSERT_TRUE(reader.begin_object()) << c.text;
+    auto name = reader.next_member(c.likely);
+    if (!c.name) {
+      EXPECT_FALSE(name) << c.text;
+      continue;
+    }
+    ASSERT_TRUE(name && *name) << c.text;
+    EXPECT_EQ(**name, *c.name) << c.text;
+    EXPECT_TRUE(reader.skip_value()) << c.text;
+    auto end = reader.next_member(c.likely);
+    EXPECT_TRUE(end && !*end) << c.text;
+    EXPECT_TRUE(reader.finish()) << c.text;
+  }
+}
+
 TEST(JsonReaderTest, ReadStringAppends) {
   JsonReader reader(R"(["abc","d\"e"])");
   ASSERT_TRUE(reader.begin_array());
