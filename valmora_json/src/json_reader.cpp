@@ -15,9 +15,8 @@ namespace {
 
 using detail::byte_at;
 
-bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
-
-bool is_space(char c) noexcept { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+using detail::is_digit;
+using detail::is_space;
 
 int hex_value(char c) noexcept {
   if (c >= '0' && c <= '9') return c - '0';
@@ -134,27 +133,8 @@ bool JsonReader::set_error_at(const char* message, const char* at) noexcept {
 
 JsonError JsonReader::error() const { return JsonError{error_message_, error_offset_}; }
 
-// Compact JSON has no whitespace between tokens, so the first test usually
-// settles it; kept small so that it inlines.
-inline void JsonReader::skip_whitespace() noexcept {
-  while (position_ < text_.size() && is_space(text_[position_])) [[unlikely]] {
-      ++position_;
-    }
-}
-
-// Every value read claims the one place where a value is due, so that calls
-// out of order (two values without a separator) fail instead of passing
-// text that is not JSON.
-bool JsonReader::take_value() {
-  skip_whitespace();
-  if (!value_expected_) {
-    return set_error("no value is expected here", position_);
-  }
-  if (position_ >= text_.size()) {
-    return set_error("unexpected end of text, expected a value", position_);
-  }
-  value_expected_ = false;
-  return true;
+JsonError JsonReader::error_here(const char* message) const {
+  return JsonError{message, position_};
 }
 
 bool JsonReader::scan_literal(std::string_view word) {
@@ -449,38 +429,6 @@ bool JsonReader::scan_member_name(std::string_view* name) {
   return true;
 }
 
-Result<JsonKind, JsonError> JsonReader::peek_kind() {
-  skip_whitespace();
-  if (position_ >= text_.size()) {
-    return fail(JsonError{"unexpected end of text, expected a value", position_});
-  }
-  switch (text_[position_]) {
-    case 'n':
-      return JsonKind::Null;
-    case 't':
-    case 'f':
-      return JsonKind::Boolean;
-    case '"':
-      return JsonKind::String;
-    case '[':
-      return JsonKind::Array;
-    case '{':
-      return JsonKind::Object;
-    default:
-      if (text_[position_] == '-' || is_digit(text_[position_])) {
-        return JsonKind::Number;
-      }
-      return fail(JsonError{"unexpected character, expected a value", position_});
-  }
-}
-
-Result<void, JsonError> JsonReader::read_null() {
-  if (!take_value() || !scan_literal("null")) {
-    return fail(error());
-  }
-  return {};
-}
-
 Result<bool, JsonError> JsonReader::read_bool() {
   if (!take_value()) {
     return fail(error());
@@ -492,27 +440,6 @@ Result<bool, JsonError> JsonReader::read_bool() {
   return value;
 }
 
-Result<JsonNumber, JsonError> JsonReader::read_number() {
-  JsonNumber number;
-  if (!take_value() || !scan_number(&number)) {
-    return fail(error());
-  }
-  return number;
-}
-
-Result<void, JsonError> JsonReader::read_string(std::string& out) {
-  if (!take_value()) {
-    return fail(error());
-  }
-  if (text_[position_] != '"') {
-    return fail(JsonError{"expected a string", position_});
-  }
-  if (!scan_string(&out, nullptr)) {
-    return fail(error());
-  }
-  return {};
-}
-
 Result<std::string, JsonError> JsonReader::read_string() {
   std::string out;
   auto result = read_string(out);
@@ -522,122 +449,8 @@ Result<std::string, JsonError> JsonReader::read_string() {
   return out;
 }
 
-Result<void, JsonError> JsonReader::begin_array() {
-  if (!take_value()) {
-    return fail(error());
-  }
-  if (text_[position_] != '[') {
-    return fail(JsonError{"expected an array", position_});
-  }
-  ++position_;
-  open_.push_back('[');
-  first_in_container_ = true;
-  return {};
-}
-
-Result<bool, JsonError> JsonReader::next_element() {
-  if (open_.empty() || open_.back() != '[') {
-    return fail(JsonError{"not inside an array", position_});
-  }
-  if (value_expected_) {
-    return fail(JsonError{"the previous element was not read", position_});
-  }
-  skip_whitespace();
-  if (position_ >= text_.size()) {
-    return fail(JsonError{"unterminated array", position_});
-  }
-  const char c = text_[position_];
-  if (c == ']') {
-    ++position_;
-    open_.pop_back();
-    first_in_container_ = false;
-    return false;
-  }
-  if (!first_in_container_) {
-    if (c != ',') {
-      return fail(JsonError{"expected ',' or ']' in array", position_});
-    }
-    ++position_;
-  }
-  first_in_container_ = false;
-  value_expected_ = true;
-  return true;
-}
-
-Result<void, JsonError> JsonReader::begin_object() {
-  if (!take_value()) {
-    return fail(error());
-  }
-  if (text_[position_] != '{') {
-    return fail(JsonError{"expected an object", position_});
-  }
-  ++position_;
-  open_.push_back('{');
-  first_in_container_ = true;
-  return {};
-}
-
 Result<std::optional<std::string_view>, JsonError> JsonReader::next_member() {
   return next_member(std::string_view());
-}
-
-// Takes `"name"` at the current position when the text holds exactly those
-// bytes; `name` has no byte that would need escaping, so they form a valid
-// string.
-bool JsonReader::take_plain_member_name(std::string_view name) noexcept {
-  const std::size_t quoted_size = name.size() + 2;
-  if (name.empty() || text_.size() - position_ < quoted_size) {
-    return false;
-  }
-  const char* const at = text_.data() + position_;
-  if (at[0] != '"' || at[quoted_size - 1] != '"' ||
-      std::memcmp(at + 1, name.data(), name.size()) != 0) {
-    return false;
-  }
-  position_ += quoted_size;
-  return true;
-}
-
-Result<std::optional<std::string_view>, JsonError> JsonReader::next_member(
-    std::string_view likely_name) {
-  if (open_.empty() || open_.back() != '{') {
-    return fail(JsonError{"not inside an object", position_});
-  }
-  if (value_expected_) {
-    return fail(JsonError{"the previous member's value was not read", position_});
-  }
-  skip_whitespace();
-  if (position_ >= text_.size()) {
-    return fail(JsonError{"unterminated object", position_});
-  }
-  const char c = text_[position_];
-  if (c == '}') {
-    ++position_;
-    open_.pop_back();
-    first_in_container_ = false;
-    return std::optional<std::string_view>();
-  }
-  if (!first_in_container_) {
-    if (c != ',') {
-      return fail(JsonError{"expected ',' or '}' in object", position_});
-    }
-    ++position_;
-  }
-  std::string_view name;
-  skip_whitespace();
-  if (take_plain_member_name(likely_name)) {
-    name = likely_name;
-    skip_whitespace();
-    if (position_ >= text_.size() || text_[position_] != ':') {
-      return fail(JsonError{"expected ':' after a member name", position_});
-    }
-    ++position_;
-  } else if (!scan_member_name(&name)) {
-    return fail(error());
-  }
-  first_in_container_ = false;
-  value_expected_ = true;
-  return std::optional<std::string_view>(name);
 }
 
 // Skips one value of any depth. Containers opened on the way are tracked in

@@ -3,6 +3,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,11 @@ struct JsonError {
   std::string message;
   std::size_t offset = 0;  // byte offset in the text where the problem was found
 };
+
+namespace detail {
+inline bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
+inline bool is_space(char c) noexcept { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+}  // namespace detail
 
 // The kind of the next value, as told by its first byte.
 enum class JsonKind : std::uint8_t { Null, Boolean, Number, String, Array, Object };
@@ -107,6 +113,8 @@ class JsonReader {
   bool set_error(const char* message, std::size_t offset) noexcept;
   bool set_error_at(const char* message, const char* at) noexcept;
   JsonError error() const;
+  // The error `message` at the current position; out of line, as failing is rare.
+  JsonError error_here(const char* message) const;
 
   std::string_view text_;
   std::size_t position_ = 0;
@@ -117,5 +125,199 @@ class JsonReader {
   const char* error_message_ = "";
   std::size_t error_offset_ = 0;
 };
+
+// The calls made once per value or member are defined here, so that they
+// inline into decoding loops; scanning strings and numbers, skipping and
+// building errors stay out of line.
+
+// Compact JSON has no whitespace between tokens, so the first test usually
+// settles it.
+inline void JsonReader::skip_whitespace() noexcept {
+  while (position_ < text_.size() && detail::is_space(text_[position_])) [[unlikely]] {
+      ++position_;
+    }
+}
+
+// Every value read claims the one place where a value is due, so that calls
+// out of order (two values without a separator) fail instead of passing
+// text that is not JSON.
+inline bool JsonReader::take_value() {
+  skip_whitespace();
+  if (!value_expected_) [[unlikely]] {
+    return set_error("no value is expected here", position_);
+  }
+  if (position_ >= text_.size()) [[unlikely]] {
+    return set_error("unexpected end of text, expected a value", position_);
+  }
+  value_expected_ = false;
+  return true;
+}
+
+inline Result<JsonKind, JsonError> JsonReader::peek_kind() {
+  skip_whitespace();
+  if (position_ >= text_.size()) [[unlikely]] {
+    return fail(error_here("unexpected end of text, expected a value"));
+  }
+  switch (text_[position_]) {
+    case 'n':
+      return JsonKind::Null;
+    case 't':
+    case 'f':
+      return JsonKind::Boolean;
+    case '"':
+      return JsonKind::String;
+    case '[':
+      return JsonKind::Array;
+    case '{':
+      return JsonKind::Object;
+    default:
+      if (text_[position_] == '-' || detail::is_digit(text_[position_])) {
+        return JsonKind::Number;
+      }
+      return fail(error_here("unexpected character, expected a value"));
+  }
+}
+
+inline Result<void, JsonError> JsonReader::read_null() {
+  if (!take_value() || !scan_literal("null")) [[unlikely]] {
+    return fail(error());
+  }
+  return {};
+}
+
+inline Result<JsonNumber, JsonError> JsonReader::read_number() {
+  JsonNumber number;
+  if (!take_value() || !scan_number(&number)) [[unlikely]] {
+    return fail(error());
+  }
+  return number;
+}
+
+inline Result<void, JsonError> JsonReader::read_string(std::string& out) {
+  if (!take_value()) [[unlikely]] {
+    return fail(error());
+  }
+  if (text_[position_] != '"') [[unlikely]] {
+    return fail(error_here("expected a string"));
+  }
+  if (!scan_string(&out, nullptr)) [[unlikely]] {
+    return fail(error());
+  }
+  return {};
+}
+
+inline Result<void, JsonError> JsonReader::begin_array() {
+  if (!take_value()) [[unlikely]] {
+    return fail(error());
+  }
+  if (text_[position_] != '[') [[unlikely]] {
+    return fail(error_here("expected an array"));
+  }
+  ++position_;
+  open_.push_back('[');
+  first_in_container_ = true;
+  return {};
+}
+
+inline Result<bool, JsonError> JsonReader::next_element() {
+  if (open_.empty() || open_.back() != '[') [[unlikely]] {
+    return fail(error_here("not inside an array"));
+  }
+  if (value_expected_) [[unlikely]] {
+    return fail(error_here("the previous element was not read"));
+  }
+  skip_whitespace();
+  if (position_ >= text_.size()) [[unlikely]] {
+    return fail(error_here("unterminated array"));
+  }
+  const char c = text_[position_];
+  if (c == ']') {
+    ++position_;
+    open_.pop_back();
+    first_in_container_ = false;
+    return false;
+  }
+  if (!first_in_container_) {
+    if (c != ',') [[unlikely]] {
+      return fail(error_here("expected ',' or ']' in array"));
+    }
+    ++position_;
+  }
+  first_in_container_ = false;
+  value_expected_ = true;
+  return true;
+}
+
+inline Result<void, JsonError> JsonReader::begin_object() {
+  if (!take_value()) [[unlikely]] {
+    return fail(error());
+  }
+  if (text_[position_] != '{') [[unlikely]] {
+    return fail(error_here("expected an object"));
+  }
+  ++position_;
+  open_.push_back('{');
+  first_in_container_ = true;
+  return {};
+}
+
+// Takes `"name"` at the current position when the text holds exactly those
+// bytes; `name` has no byte that would need escaping, so they form a valid
+// string.
+inline bool JsonReader::take_plain_member_name(std::string_view name) noexcept {
+  const std::size_t quoted_size = name.size() + 2;
+  if (name.empty() || text_.size() - position_ < quoted_size) {
+    return false;
+  }
+  const char* const at = text_.data() + position_;
+  if (at[0] != '"' || at[quoted_size - 1] != '"' ||
+      std::memcmp(at + 1, name.data(), name.size()) != 0) {
+    return false;
+  }
+  position_ += quoted_size;
+  return true;
+}
+
+inline Result<std::optional<std::string_view>, JsonError> JsonReader::next_member(
+    std::string_view likely_name) {
+  if (open_.empty() || open_.back() != '{') [[unlikely]] {
+    return fail(error_here("not inside an object"));
+  }
+  if (value_expected_) [[unlikely]] {
+    return fail(error_here("the previous member's value was not read"));
+  }
+  skip_whitespace();
+  if (position_ >= text_.size()) [[unlikely]] {
+    return fail(error_here("unterminated object"));
+  }
+  const char c = text_[position_];
+  if (c == '}') {
+    ++position_;
+    open_.pop_back();
+    first_in_container_ = false;
+    return std::optional<std::string_view>();
+  }
+  if (!first_in_container_) {
+    if (c != ',') [[unlikely]] {
+      return fail(error_here("expected ',' or '}' in object"));
+    }
+    ++position_;
+  }
+  std::string_view name;
+  skip_whitespace();
+  if (take_plain_member_name(likely_name)) {
+    name = likely_name;
+    skip_whitespace();
+    if (position_ >= text_.size() || text_[position_] != ':') [[unlikely]] {
+      return fail(error_here("expected ':' after a member name"));
+    }
+    ++position_;
+  } else if (!scan_member_name(&name)) [[unlikely]] {
+    return fail(error());
+  }
+  first_in_container_ = false;
+  value_expected_ = true;
+  return std::optional<std::string_view>(name);
+}
 
 }  // namespace valmora::json
