@@ -18,17 +18,18 @@ using json::JsonError;
 using json::JsonKind;
 using json::JsonNumber;
 using json::JsonReader;
-using record_reader::failure;
+using record_reader::failed;
 using record_reader::read_record;
-using record_reader::Status;
+using record_reader::succeeded;
 
-// The reader, and scratch lists in which the elements of record lists are
-// gathered, so that each list in a record is allocated once at its final
-// size instead of growing (the prices make up most of a page).
+// The reader, the first error, and scratch lists in which the elements of
+// record lists are gathered, so that each list in a record is allocated once
+// at its final size instead of growing (the prices make up most of a page).
 struct Decoder {
   explicit Decoder(std::string_view body) : reader(body) {}
 
   JsonReader reader;
+  JsonError error;
   std::vector<ProductBranchPrice> prices;
   std::vector<ProductCompany> companies;
 };
@@ -39,75 +40,75 @@ using Rules = record_reader::FieldRules<Decoder, Record, N>;
 // Value readers by field type. A null is refused by every reader except the
 // optional ones, where it stands for absence.
 
-Status read_text(Decoder& decoder, std::string& out) { return decoder.reader.read_string(out); }
-
-// Tells whether the next value is null, consuming it if so.
-Result<bool, JsonError> take_null(JsonReader& reader) {
-  auto kind = reader.peek_kind();
-  if (!kind) return fail(std::move(kind).error());
-  if (*kind != JsonKind::Null) return false;
-  if (auto read = reader.read_null(); !read) return fail(std::move(read).error());
-  return true;
+bool read_text(Decoder& decoder, std::string& out) {
+  return succeeded(decoder, decoder.reader.read_string(out));
 }
 
-Status read_optional_text(Decoder& decoder, std::optional<std::string>& out) {
-  auto null = take_null(decoder.reader);
-  if (!null) return fail(std::move(null).error());
-  if (*null) return {};
-  return decoder.reader.read_string(out.emplace());
+// Sets `null` to whether the next value is null, consuming it if so.
+bool take_null(Decoder& decoder, bool& null) {
+  auto kind = decoder.reader.peek_kind();
+  if (!kind) return succeeded(decoder, std::move(kind));
+  null = *kind == JsonKind::Null;
+  return !null || succeeded(decoder, decoder.reader.read_null());
 }
 
-Status read_optional_number(Decoder& decoder, std::optional<double>& out) {
-  auto null = take_null(decoder.reader);
-  if (!null) return fail(std::move(null).error());
-  if (*null) return {};
+bool read_optional_text(Decoder& decoder, std::optional<std::string>& out) {
+  bool null = false;
+  if (!take_null(decoder, null)) return false;
+  return null || succeeded(decoder, decoder.reader.read_string(out.emplace()));
+}
+
+bool read_optional_number(Decoder& decoder, std::optional<double>& out) {
+  bool null = false;
+  if (!take_null(decoder, null)) return false;
+  if (null) return true;
   auto number = decoder.reader.read_number();
-  if (!number) return fail(std::move(number).error());
+  if (!number) return succeeded(decoder, std::move(number));
   out = number->as_double();
-  return {};
+  return true;
 }
 
 // A non-negative integer that fits in 64 bits, written without fraction or
 // exponent.
-Status read_unsigned(Decoder& decoder, std::uint64_t& out) {
+bool read_unsigned(Decoder& decoder, std::uint64_t& out) {
   auto number = decoder.reader.read_number();
-  if (!number) return fail(std::move(number).error());
+  if (!number) return succeeded(decoder, std::move(number));
   if (number->kind != JsonNumber::Kind::Unsigned) {
-    return failure(decoder.reader, "expected an unsigned 64-bit integer");
+    return failed(decoder, "expected an unsigned 64-bit integer");
   }
   out = number->unsigned_value;
-  return {};
+  return true;
 }
 
-Status read_texts(Decoder& decoder, std::vector<std::string>& out) {
+bool read_texts(Decoder& decoder, std::vector<std::string>& out) {
   JsonReader& reader = decoder.reader;
-  if (auto begun = reader.begin_array(); !begun) return begun;
+  if (!succeeded(decoder, reader.begin_array())) return false;
   for (;;) {
     auto more = reader.next_element();
-    if (!more) return fail(std::move(more).error());
-    if (!*more) return {};
-    if (auto read = reader.read_string(out.emplace_back()); !read) return read;
+    if (!more) return succeeded(decoder, std::move(more));
+    if (!*more) return true;
+    if (!read_text(decoder, out.emplace_back())) return false;
   }
 }
 
 // A list of records, gathered at the end of `scratch` and then moved into
 // `out` at its final size.
 template <class Record, std::size_t N>
-Status read_records(Decoder& decoder, std::vector<Record>& out, std::vector<Record>& scratch,
-                    const Rules<Record, N>& rules) {
+bool read_records(Decoder& decoder, std::vector<Record>& out, std::vector<Record>& scratch,
+                  const Rules<Record, N>& rules) {
   JsonReader& reader = decoder.reader;
-  if (auto begun = reader.begin_array(); !begun) return begun;
+  if (!succeeded(decoder, reader.begin_array())) return false;
   const std::size_t first = scratch.size();
   for (;;) {
     auto more = reader.next_element();
-    if (!more) return fail(std::move(more).error());
+    if (!more) return succeeded(decoder, std::move(more));
     if (!*more) break;
-    if (auto read = read_record(decoder, scratch.emplace_back(), rules); !read) return read;
+    if (!read_record(decoder, scratch.emplace_back(), rules)) return false;
   }
   const auto begin = scratch.begin() + static_cast<std::ptrdiff_t>(first);
   out.assign(std::make_move_iterator(begin), std::make_move_iterator(scratch.end()));
   scratch.erase(begin, scratch.end());
-  return {};
+  return true;
 }
 
 // Field tables, in declaration order (the positional order). `required`
@@ -209,14 +210,14 @@ constexpr Rules<CurrentDayProductPriceItem, 7> kItemRules = {{
 
 // The items go straight into the page: their list is the one list of the
 // page, and gathering it elsewhere first would hold it twice.
-Status read_items(Decoder& decoder, std::vector<CurrentDayProductPriceItem>& out) {
+bool read_items(Decoder& decoder, std::vector<CurrentDayProductPriceItem>& out) {
   JsonReader& reader = decoder.reader;
-  if (auto begun = reader.begin_array(); !begun) return begun;
+  if (!succeeded(decoder, reader.begin_array())) return false;
   for (;;) {
     auto more = reader.next_element();
-    if (!more) return fail(std::move(more).error());
-    if (!*more) return {};
-    if (auto read = read_record(decoder, out.emplace_back(), kItemRules); !read) return read;
+    if (!more) return succeeded(decoder, std::move(more));
+    if (!*more) return true;
+    if (!read_record(decoder, out.emplace_back(), kItemRules)) return false;
   }
 }
 
@@ -237,11 +238,8 @@ Result<CurrentDayProductPricesPage, json::JsonError> decode_current_day_product_
     std::string_view body) {
   Decoder decoder(body);
   CurrentDayProductPricesPage page;
-  if (auto read = read_record(decoder, page, kPageRules); !read) {
-    return fail(std::move(read).error());
-  }
-  if (auto finished = decoder.reader.finish(); !finished) {
-    return fail(std::move(finished).error());
+  if (!read_record(decoder, page, kPageRules) || !succeeded(decoder, decoder.reader.finish())) {
+    return fail(std::move(decoder.error));
   }
   return page;
 }
