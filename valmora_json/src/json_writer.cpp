@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <string_view>
 #include <vector>
 
 #include "exact_powers_of_ten.hpp"
@@ -63,52 +64,48 @@ void write_escape(std::string& out, unsigned char c) {
 // most one of them reads back as `value`, the rounded product finds it, and
 // the first k that has one gives the shortest digits. m and 10^k are exact
 // doubles, so the one division rounds as reading the decimal would.
-// Returns false, writing nothing, when the value is not such a decimal in
-// the plain range (1e-5 <= |value| < 2^50).
-bool write_short_decimal(std::string& out, double value) {
+// Returns nullptr, writing nothing, when the value is not such a decimal in
+// the plain range (1e-5 <= |value| < 2^50); else the end of the text.
+char* format_short_decimal(char* first, double value) {
   constexpr double kLimit = 1125899906842624.0;  // 2^50
   const double magnitude = std::fabs(value);
   if (!(magnitude >= 1e-5 && magnitude < kLimit)) {
-    return false;
+    return nullptr;
   }
   for (int k = 0; k < static_cast<int>(std::size(detail::kExactPowersOfTen)); ++k) {
     const double scaled = std::nearbyint(magnitude * detail::kExactPowersOfTen[k]);
     if (scaled >= kLimit) {
-      return false;
+      return nullptr;
     }
     if (scaled / detail::kExactPowersOfTen[k] != magnitude) {
       continue;
     }
-    char buffer_of_digits[20];
-    const char* const digits = buffer_of_digits;
-    const char* const digits_end =
-        std::to_chars(buffer_of_digits, buffer_of_digits + sizeof buffer_of_digits,
-                      static_cast<std::uint64_t>(scaled))
-            .ptr;
-    const auto count = static_cast<int>(digits_end - digits);
-    char buffer[48];
-    char* o = buffer;
-    if (value < 0) {
-      *o++ = '-';
-    }
+    // Laid out from the last digit back: k fractional digits (or "0" when
+    // there are none), the point, the integer digits, the sign.
+    char buffer[kMaxJsonDoubleSize];
+    char* const end = buffer + sizeof buffer;
+    char* p = end;
+    auto digits = static_cast<std::uint64_t>(scaled);
     if (k == 0) {
-      o = std::copy(digits, digits_end, o);
-      *o++ = '.';
-      *o++ = '0';
-    } else if (count > k) {
-      o = std::copy(digits, digits_end - k, o);
-      *o++ = '.';
-      o = std::copy(digits_end - k, digits_end, o);
-    } else {
-      *o++ = '0';
-      *o++ = '.';
-      o = std::fill_n(o, k - count, '0');
-      o = std::copy(digits, digits_end, o);
+      *--p = '0';
     }
-    out.append(buffer, static_cast<std::size_t>(o - buffer));
-    return true;
+    for (int i = 0; i < k; ++i) {
+      *--p = static_cast<char>('0' + digits % 10);
+      digits /= 10;
+    }
+    *--p = '.';
+    do {
+      *--p = static_cast<char>('0' + digits % 10);
+      digits /= 10;
+    } while (digits != 0);
+    if (value < 0) {
+      *--p = '-';
+    }
+    const auto size = static_cast<std::size_t>(end - p);
+    std::memcpy(first, p, size);
+    return first + size;
   }
-  return false;
+  return nullptr;
 }
 
 // Writes one scalar value; false when `value` is an array or an object.
@@ -169,17 +166,19 @@ void write_json_string(std::string& out, std::string_view text) {
   out.push_back('"');
 }
 
-void write_json_double(std::string& out, double value) {
+char* format_json_double_to(char* first, double value) {
+  const auto copy = [first](std::string_view text) {
+    std::memcpy(first, text.data(), text.size());
+    return first + text.size();
+  };
   if (!std::isfinite(value)) {
-    out.append("null");  // not JSON; callers never pass these
-    return;
+    return copy("null");  // not JSON; callers never pass these
   }
   if (value == 0.0) {
-    out.append(std::signbit(value) ? "-0.0" : "0.0");
-    return;
+    return copy(std::signbit(value) ? "-0.0" : "0.0");
   }
-  if (write_short_decimal(out, value)) {
-    return;
+  if (char* const end = format_short_decimal(first, value)) {
+    return end;
   }
   // The shortest digits that read back as `value`, as d.ddde[+-]xx.
   char scientific[32];
@@ -209,9 +208,8 @@ void write_json_double(std::string& out, double value) {
     exponent = -exponent;
   }
 
-  // Value = d.ddd * 10^exponent. Laid out in a buffer, then appended once.
-  char buffer[48];
-  char* o = buffer;
+  // Value = d.ddd * 10^exponent.
+  char* o = first;
   if (negative) {
     *o++ = '-';
   }
@@ -240,9 +238,14 @@ void write_json_double(std::string& out, double value) {
       for (int i = 1; i < digit_count; ++i) *o++ = digits[i];
     }
     *o++ = 'e';
-    o = std::to_chars(o, buffer + sizeof buffer, exponent).ptr;
+    o = std::to_chars(o, first + kMaxJsonDoubleSize, exponent).ptr;
   }
-  out.append(buffer, static_cast<std::size_t>(o - buffer));
+  return o;
+}
+
+void write_json_double(std::string& out, double value) {
+  char buffer[kMaxJsonDoubleSize];
+  out.append(buffer, format_json_double_to(buffer, value));
 }
 
 std::string format_json_double(double value) {

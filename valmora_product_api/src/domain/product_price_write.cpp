@@ -1,11 +1,10 @@
-#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "valmora/json/json_writer.hpp"
+#include "valmora/json/json_text_appender.hpp"
 #include "valmora/product_api/domain/product_price_records.hpp"
 
 namespace valmora::product_api {
@@ -15,128 +14,119 @@ namespace {
 // Writes the same text as the JSON value of the page would give, member by
 // member in ascending byte order of the names, without building the tree.
 
-// Punctuation and quoted member names, appended as they stand.
-void raw(std::string& out, std::string_view punctuation_and_names) { out += punctuation_and_names; }
+using json::JsonTextAppender;
 
-void text(std::string& out, const std::string& value) { json::write_json_string(out, value); }
-
-void optional_text(std::string& out, const std::optional<std::string>& value) {
+void optional_text(JsonTextAppender& out, const std::optional<std::string>& value) {
   if (value) {
-    json::write_json_string(out, *value);
+    out.string(*value);
   } else {
-    out += "null";
+    out.raw("null");
   }
 }
 
-void optional_number(std::string& out, const std::optional<double>& value) {
+void optional_number(JsonTextAppender& out, const std::optional<double>& value) {
   if (value) {
-    json::write_json_double(out, *value);
+    out.number(*value);
   } else {
-    out += "null";
+    out.raw("null");
   }
 }
 
-void unsigned_number(std::string& out, std::uint64_t value) {
-  char digits[20];
-  auto* const end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  out.append(digits, end);
-}
-
-void texts(std::string& out, const std::vector<std::string>& values) {
-  out += '[';
+void texts(JsonTextAppender& out, const std::vector<std::string>& values) {
+  out.raw("[");
   for (std::size_t i = 0; i < values.size(); ++i) {
-    if (i > 0) out += ',';
-    json::write_json_string(out, values[i]);
+    if (i > 0) out.raw(",");
+    out.string(values[i]);
   }
-  out += ']';
+  out.raw("]");
 }
 
-void branch_price(std::string& out, const ProductBranchPrice& price) {
-  raw(out, "{\"branchId\":");
-  text(out, price.branch_id);
-  raw(out, ",\"discountPercent\":");
+void branch_price(JsonTextAppender& out, const ProductBranchPrice& price) {
+  out.raw("{\"branchId\":");
+  out.string(price.branch_id);
+  out.raw(",\"discountPercent\":");
   optional_number(out, price.discount_percent);
-  raw(out, ",\"price\":");
+  out.raw(",\"price\":");
   optional_number(out, price.price);
-  raw(out, ",\"priceWoTax\":");
+  out.raw(",\"priceWoTax\":");
   optional_number(out, price.price_wo_tax);
-  raw(out, ",\"promoFrom\":");
+  out.raw(",\"promoFrom\":");
   optional_text(out, price.promo_from);
-  raw(out, ",\"promoPrice\":");
+  out.raw(",\"promoPrice\":");
   optional_number(out, price.promo_price);
-  raw(out, ",\"promoPriceWoTax\":");
+  out.raw(",\"promoPriceWoTax\":");
   optional_number(out, price.promo_price_wo_tax);
-  raw(out, ",\"promoTo\":");
+  out.raw(",\"promoTo\":");
   optional_text(out, price.promo_to);
-  raw(out, ",\"taxPerc\":");
+  out.raw(",\"taxPerc\":");
   optional_number(out, price.tax_perc);
-  raw(out, ",\"unitPrice\":");
+  out.raw(",\"unitPrice\":");
   optional_number(out, price.unit_price);
-  out += '}';
+  out.raw("}");
 }
 
-void companies(std::string& out, const std::vector<ProductCompany>& values) {
-  out += '[';
+void companies(JsonTextAppender& out, const std::vector<ProductCompany>& values) {
+  out.raw("[");
   for (std::size_t i = 0; i < values.size(); ++i) {
-    if (i > 0) out += ',';
-    raw(out, "{\"countryCodes\":");
+    if (i > 0) out.raw(",");
+    out.raw("{\"countryCodes\":");
     texts(out, values[i].country_codes);
-    raw(out, ",\"name\":");
-    text(out, values[i].name);
-    out += '}';
+    out.raw(",\"name\":");
+    out.string(values[i].name);
+    out.raw("}");
   }
-  out += ']';
+  out.raw("]");
 }
 
-void details(std::string& out, const ProductDetails& value) {
-  raw(out, "{\"countrySpecifications\":{\"breeding\":");
+void details(JsonTextAppender& out, const ProductDetails& value) {
+  out.raw("{\"countrySpecifications\":{\"breeding\":");
   texts(out, value.country_specifications.breeding);
-  raw(out, ",\"origin\":");
+  out.raw(",\"origin\":");
   texts(out, value.country_specifications.origin);
-  raw(out, ",\"slaughter\":");
+  out.raw(",\"slaughter\":");
   texts(out, value.country_specifications.slaughter);
-  raw(out, "},\"distributors\":");
+  out.raw("},\"distributors\":");
   companies(out, value.distributors);
-  raw(out, ",\"manufacturers\":");
+  out.raw(",\"manufacturers\":");
   companies(out, value.manufacturers);
-  raw(out, ",\"packageSize\":");
+  out.raw(",\"packageSize\":");
   optional_number(out, value.package_size);
-  raw(out, ",\"picture\":");
+  out.raw(",\"picture\":");
   optional_text(out, value.picture);
-  raw(out, ",\"productDescription\":");
+  out.raw(",\"productDescription\":");
   optional_text(out, value.product_description);
-  raw(out, ",\"productName\":");
-  text(out, value.product_name);
-  raw(out, ",\"productType\":");
+  out.raw(",\"productName\":");
+  out.string(value.product_name);
+  out.raw(",\"productType\":");
   optional_text(out, value.product_type);
-  raw(out, ",\"productUrl\":");
+  out.raw(",\"productUrl\":");
   optional_text(out, value.product_url);
-  raw(out, ",\"qualityStandard\":");
+  out.raw(",\"qualityStandard\":");
   texts(out, value.quality_standard);
-  raw(out, ",\"unit\":");
+  out.raw(",\"unit\":");
   optional_text(out, value.unit);
-  out += '}';
+  out.raw("}");
 }
 
-void item(std::string& out, const CurrentDayProductPriceItem& value) {
-  raw(out, "{\"companyId\":");
-  text(out, value.company_id);
-  raw(out, ",\"ean\":");
-  text(out, value.ean);
-  raw(out, ",\"internalId\":");
-  text(out, value.internal_id);
-  raw(out, ",\"prices\":[");
+void item(JsonTextAppender& out, const CurrentDayProductPriceItem& value) {
+  out.raw("{\"companyId\":");
+  out.string(value.company_id);
+  out.raw(",\"ean\":");
+  out.string(value.ean);
+  out.raw(",\"internalId\":");
+  out.string(value.internal_id);
+  out.raw(",\"prices\":[");
   for (std::size_t i = 0; i < value.prices.size(); ++i) {
-    if (i > 0) out += ',';
+    if (i > 0) out.raw(",");
     branch_price(out, value.prices[i]);
   }
-  raw(out, "],\"productDetails\":");
+  out.raw("],\"productDetails\":");
   details(out, value.product_details);
-  raw(out, ",\"productKey\":");
-  text(out, value.product_key);
-  raw(out, ",\"reportDate\":");
-  text(out, value.report_date);
-  out += '}';
+  out.raw(",\"productKey\":");
+  out.string(value.product_key);
+  out.raw(",\"reportDate\":");
+  out.string(value.report_date);
+  out.raw("}");
 }
 
 // Room for the text of the page, guessed from above: member names, quotes
@@ -185,18 +175,20 @@ std::size_t size_hint(const CurrentDayProductPricesPage& page) {
 
 void write_json(std::string& out, const CurrentDayProductPricesPage& page) {
   out.reserve(out.size() + size_hint(page));
-  raw(out, "{\"content\":[");
+  JsonTextAppender appender(out);
+  appender.raw("{\"content\":[");
   for (std::size_t i = 0; i < page.content.size(); ++i) {
-    if (i > 0) out += ',';
-    item(out, page.content[i]);
+    if (i > 0) appender.raw(",");
+    item(appender, page.content[i]);
   }
-  raw(out, "],\"count\":");
-  unsigned_number(out, page.count);
-  raw(out, ",\"page\":");
-  unsigned_number(out, page.page);
-  raw(out, ",\"size\":");
-  unsigned_number(out, page.size);
-  out += '}';
+  appender.raw("],\"count\":");
+  appender.integer(page.count);
+  appender.raw(",\"page\":");
+  appender.integer(page.page);
+  appender.raw(",\"size\":");
+  appender.integer(page.size);
+  appender.raw("}");
+  appender.flush();
 }
 
 }  // namespace valmora::product_api

@@ -22,7 +22,11 @@ struct JsonError {
 
 namespace detail {
 inline bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
-inline bool is_space(char c) noexcept { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+// Every byte that can start a token is above the space, so one comparison
+// settles the usual case.
+inline bool is_space(char c) noexcept {
+  return static_cast<unsigned char>(c) <= ' ' && (c == ' ' || c == '\n' || c == '\r' || c == '\t');
+}
 }  // namespace detail
 
 // The kind of the next value, as told by its first byte.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -24,5 +25,12 @@ void write_json_string(std::string& out, std::string_view text);
 // The double must be finite.
 void write_json_double(std::string& out, double value);
 std::string format_json_double(double value);
+
+// The longest text of a double: "-1.2345678901234567e-308" has 24 bytes.
+inline constexpr std::size_t kMaxJsonDoubleSize = 32;
+
+// Writes the same text into `first`, which has room for kMaxJsonDoubleSize
+// bytes, and returns the end of it.
+char* format_json_double_to(char* first, double value);
 
 }  // namespace valmora::json

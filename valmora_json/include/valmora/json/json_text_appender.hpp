@@ -1,0 +1,76 @@
+#pragma once
+
+#include <array>
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "valmora/json/json_writer.hpp"
+
+namespace valmora::json {
+
+// Appends JSON text to a string through a buffer of its own, for documents
+// written piece by piece: the many short pieces (names, punctuation,
+// numbers) are copied by inline moves, and the string grows by large
+// appends. The text is the same as the write_json_* functions give. Call
+// flush() at the end: until then the string lacks the buffered tail.
+class JsonTextAppender {
+ public:
+  explicit JsonTextAppender(std::string& out) noexcept : out_(out) {}
+  JsonTextAppender(const JsonTextAppender&) = delete;
+  JsonTextAppender& operator=(const JsonTextAppender&) = delete;
+
+  // Appends `text` as it stands: punctuation, quoted member names.
+  void raw(std::string_view text) {
+    if (text.size() > room()) {
+      flush();
+      if (text.size() > kCapacity) {
+        out_.append(text);
+        return;
+      }
+    }
+    std::memcpy(buffer_.data() + used_, text.data(), text.size());
+    used_ += text.size();
+  }
+
+  // Appends `text` quoted and escaped, as write_json_string does.
+  void string(std::string_view text);
+
+  // Appends a double as write_json_double does.
+  void number(double value) {
+    make_room(kMaxJsonDoubleSize);
+    char* const first = buffer_.data() + used_;
+    used_ += static_cast<std::size_t>(format_json_double_to(first, value) - first);
+  }
+
+  void integer(std::uint64_t value) {
+    make_room(kMaxIntegerSize);
+    char* const first = buffer_.data() + used_;
+    used_ +=
+        static_cast<std::size_t>(std::to_chars(first, first + kMaxIntegerSize, value).ptr - first);
+  }
+
+  // Moves the buffered text to the string.
+  void flush() {
+    out_.append(buffer_.data(), used_);
+    used_ = 0;
+  }
+
+ private:
+  static constexpr std::size_t kCapacity = 16384;
+  static constexpr std::size_t kMaxIntegerSize = 20;
+
+  std::size_t room() const noexcept { return kCapacity - used_; }
+  void make_room(std::size_t size) {
+    if (size > room()) flush();
+  }
+
+  std::string& out_;
+  std::array<char, kCapacity> buffer_;  // only the first `used_` bytes are set
+  std::size_t used_ = 0;
+};
+
+}  // namespace valmora::json

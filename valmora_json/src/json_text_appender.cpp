@@ -1,0 +1,24 @@
+#include "valmora/json/json_text_appender.hpp"
+
+#include "string_scan.hpp"
+
+namespace valmora::json {
+
+void JsonTextAppender::string(std::string_view text) {
+  // Most strings need no escape and are copied whole; the others, and any
+  // too long for the buffer, go through the string writer.
+  const char* const end = text.data() + text.size();
+  if (text.size() + 2 <= kCapacity && detail::skip_write_plain(text.data(), end) == end) {
+    make_room(text.size() + 2);
+    char* const first = buffer_.data() + used_;
+    first[0] = '"';
+    std::memcpy(first + 1, text.data(), text.size());
+    first[text.size() + 1] = '"';
+    used_ += text.size() + 2;
+    return;
+  }
+  flush();
+  write_json_string(out_, text);
+}
+
+}  // namespace valmora::json
