@@ -1,0 +1,53 @@
+#include "valmora/json/json_text_appender.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "valmora/json/json_writer.hpp"
+
+namespace valmora::json {
+namespace {
+
+// The appender must give exactly the text of the plain writers, whatever
+// falls on its buffer's edges: pieces are written until several buffers'
+// worth has passed, with strings and raw pieces longer than a buffer.
+TEST(JsonTextAppenderTest, GivesTheWritersTextAcrossBufferEdges) {
+  const std::string long_plain(40000, 'p');
+  std::string long_escaped(40000, 'e');
+  for (std::size_t i = 0; i < long_escaped.size(); i += 997) long_escaped[i] = '\n';
+  const std::string long_raw(20000, ',');
+
+  std::string expected = "prefix:";
+  std::string appended = "prefix:";
+  JsonTextAppender appender(appended);
+  for (std::uint64_t i = 0; i < 5000; ++i) {
+    const std::string text = "name" + std::to_string(i) + (i % 7 == 0 ? "\"q\"" : "");
+    const double number = static_cast<double>(i) / 8.0 + (i % 3 == 0 ? 1e20 : 0.0);
+    expected += "{";
+    appender.raw("{");
+    write_json_string(expected, text);
+    appender.string(text);
+    expected += ":";
+    appender.raw(":");
+    write_json_double(expected, number);
+    appender.number(number);
+    expected += std::to_string(i * 1000003);
+    appender.integer(i * 1000003);
+    if (i % 1000 == 500) {
+      write_json_string(expected, long_plain);
+      appender.string(long_plain);
+      write_json_string(expected, long_escaped);
+      appender.string(long_escaped);
+      expected += long_raw;
+      appender.raw(long_raw);
+    }
+  }
+  appender.flush();
+  EXPECT_EQ(appended.size(), expected.size());
+  EXPECT_TRUE(appended == expected);
+}
+
+}  // namespace
+}  // namespace valmora::json
