@@ -73,7 +73,11 @@ char* format_short_decimal(char* first, double value) {
     return nullptr;
   }
   for (int k = 0; k < static_cast<int>(std::size(detail::kExactPowersOfTen)); ++k) {
-    const double scaled = std::nearbyint(magnitude * detail::kExactPowersOfTen[k]);
+    // The product is positive and far below 2^63: adding a half and
+    // truncating rounds it to the nearest integer.
+    const auto digits_value =
+        static_cast<std::uint64_t>(magnitude * detail::kExactPowersOfTen[k] + 0.5);
+    const auto scaled = static_cast<double>(digits_value);
     if (scaled >= kLimit) {
       return nullptr;
     }
@@ -81,11 +85,13 @@ char* format_short_decimal(char* first, double value) {
       continue;
     }
     // Laid out from the last digit back: k fractional digits (or "0" when
-    // there are none), the point, the integer digits, the sign.
-    char buffer[kMaxJsonDoubleSize];
-    char* const end = buffer + sizeof buffer;
+    // there are none), the point, the integer digits, the sign. The text
+    // ends in the middle of `buffer`, so that a fixed-size copy of
+    // kMaxJsonDoubleSize bytes from its start stays inside `buffer`.
+    char buffer[2 * kMaxJsonDoubleSize];
+    char* const end = buffer + kMaxJsonDoubleSize;
     char* p = end;
-    auto digits = static_cast<std::uint64_t>(scaled);
+    std::uint64_t digits = digits_value;
     if (k == 0) {
       *--p = '0';
     }
@@ -101,9 +107,8 @@ char* format_short_decimal(char* first, double value) {
     if (value < 0) {
       *--p = '-';
     }
-    const auto size = static_cast<std::size_t>(end - p);
-    std::memcpy(first, p, size);
-    return first + size;
+    std::memcpy(first, p, kMaxJsonDoubleSize);
+    return first + (end - p);
   }
   return nullptr;
 }
