@@ -137,15 +137,6 @@ JsonError JsonReader::error_here(const char* message) const {
   return JsonError{message, position_};
 }
 
-bool JsonReader::scan_literal(std::string_view word) {
-  if (text_.size() - position_ < word.size() ||
-      std::memcmp(text_.data() + position_, word.data(), word.size()) != 0) {
-    return set_error("invalid literal", position_);
-  }
-  position_ += word.size();
-  return true;
-}
-
 // Reads the string whose opening quote is at the current position. Its
 // unescaped bytes are appended to `out` when that is set. When `out` is null
 // and `escape_target` is set, the first escape moves the string so far into

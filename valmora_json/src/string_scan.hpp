@@ -60,23 +60,34 @@ inline const char* skip_read_plain(const char* p, const char* end) noexcept {
   return p;
 }
 
+#if defined(__SSE2__)
+// One bit per byte of the 16 at `p` that the writer must escape.
+inline unsigned write_special_mask(const char* p) noexcept {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  // min(byte, 0x1F) == byte exactly for the unsigned bytes below 0x20.
+  const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes);
+  const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                                    _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))),
+                                       control);
+  return static_cast<unsigned>(_mm_movemask_epi8(special));
+}
+#endif
+
 // The first byte at or after `p` that the writer must escape (or `end`).
 inline const char* skip_write_plain(const char* p, const char* end) noexcept {
 #if defined(__SSE2__)
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i backslash = _mm_set1_epi8('\\');
-  const __m128i control_max = _mm_set1_epi8(0x1F);
+  const char* const begin = p;
   while (end - p >= 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    // min(byte, 0x1F) == byte exactly for the unsigned bytes below 0x20.
-    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(bytes, control_max), bytes);
-    const __m128i special = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)), control);
-    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(special));
-    if (mask != 0) {
+    if (const unsigned mask = write_special_mask(p); mask != 0) {
       return p + std::countr_zero(mask);
     }
     p += 16;
+  }
+  // A tail shorter than 16 bytes of a text of at least 16 is checked with
+  // one load of the text's last 16 bytes; those before `p` are known plain.
+  if (p != end && end - begin >= 16) {
+    const unsigned mask = write_special_mask(end - 16);
+    return mask != 0 ? end - 16 + std::countr_zero(mask) : end;
   }
 #endif
   while (p != end && kWritePlain[byte_at(p)]) {

@@ -28,19 +28,22 @@ TEST(JsonWriterTest, EscapesOnlyQuotesBackslashesAndControlCharacters) {
   EXPECT_EQ(out, "x\"line\\nbreak\"");
 }
 
-// Escapes at every offset around the 16-byte blocks the writer scans.
+// Escapes at every offset around the 16-byte blocks the writer scans, with
+// any number of bytes after them (the last block may overlap the one before).
 TEST(JsonWriterTest, EscapesAtAnyOffset) {
   for (std::size_t before = 0; before < 40; ++before) {
-    for (char special : {'"', '\\', '\n', '\x1f', '\0'}) {
-      const std::string text = std::string(before, 'a') + special + std::string(20, '\xe9');
-      std::string expected = "\"" + std::string(before, 'a');
-      expected += special == '"'    ? "\\\""
-                  : special == '\\' ? "\\\\"
-                  : special == '\n' ? "\\n"
-                  : special == '\0' ? "\\u0000"
-                                    : "\\u001f";
-      expected += std::string(20, '\xe9') + "\"";
-      EXPECT_EQ(to_json(JsonValue(text)), expected) << before;
+    for (std::size_t after = 0; after < 20; ++after) {
+      for (char special : {'"', '\\', '\n', '\x1f', '\0'}) {
+        const std::string text = std::string(before, 'a') + special + std::string(after, '\xe9');
+        std::string expected = "\"" + std::string(before, 'a');
+        expected += special == '"'    ? "\\\""
+                    : special == '\\' ? "\\\\"
+                    : special == '\n' ? "\\n"
+                    : special == '\0' ? "\\u0000"
+                                      : "\\u001f";
+        expected += std::string(after, '\xe9') + "\"";
+        EXPECT_EQ(to_json(JsonValue(text)), expected) << before << " " << after;
+      }
     }
   }
 }

@@ -157,6 +157,17 @@ inline bool JsonReader::take_value() {
   return true;
 }
 
+// Inline, so that the literal's length is a constant and the comparison a
+// single load.
+inline bool JsonReader::scan_literal(std::string_view word) {
+  if (text_.size() - position_ < word.size() ||
+      std::memcmp(text_.data() + position_, word.data(), word.size()) != 0) [[unlikely]] {
+    return set_error("invalid literal", position_);
+  }
+  position_ += word.size();
+  return true;
+}
+
 inline Result<JsonKind, JsonError> JsonReader::peek_kind() {
   skip_whitespace();
   if (position_ >= text_.size()) [[unlikely]] {
@@ -311,6 +322,12 @@ inline Result<std::optional<std::string_view>, JsonError> JsonReader::next_membe
   skip_whitespace();
   if (take_plain_member_name(likely_name)) {
     name = likely_name;
+    if (position_ < text_.size() && text_[position_] == ':') [[likely]] {
+      ++position_;
+      first_in_container_ = false;
+      value_expected_ = true;
+      return std::optional<std::string_view>(name);
+    }
     skip_whitespace();
     if (position_ >= text_.size() || text_[position_] != ':') [[unlikely]] {
       return fail(error_here("expected ':' after a member name"));
