@@ -152,6 +152,40 @@ TEST(JsonReaderTest, ALikelyMemberNameNeverChangesWhatIsRead) {
   }
 }
 
+// The same after a first member, where the separator comes before the name.
+TEST(JsonReaderTest, ALikelyMemberNameAfterAnotherMember) {
+  struct Case {
+    std::string text;
+    std::optional<std::string> name;  // of the second member; nullopt: reading it fails
+  };
+  const std::vector<Case> cases = {
+      {R"({"a":1,"price":2})", "price"},      {R"({"a":1 , "price" : 2})", "price"},
+      {R"({"a":1,"prices":2})", "prices"},    {R"({"a":1,"price\u0073":2})", "prices"},
+      {R"({"a":1 "price":2})", std::nullopt}, {R"({"a":1,,"price":2})", std::nullopt},
+      {R"({"a":1,"price"2})", std::nullopt},  {R"({"a":1,"price":)", "price"},
+  };
+  for (const Case& c : cases) {
+    JsonReader reader(c.text);
+    ASSERT_TRUE(reader.begin_object()) << c.text;
+    auto first = reader.next_member("a");
+    ASSERT_TRUE(first && *first) << c.text;
+    ASSERT_TRUE(reader.skip_value()) << c.text;
+    auto second = reader.next_member("price");
+    if (!c.name) {
+      EXPECT_FALSE(second) << c.text;
+      continue;
+    }
+    ASSERT_TRUE(second && *second) << c.text;
+    EXPECT_EQ(**second, *c.name) << c.text;
+  }
+  // A member's value must be read before the next member, likely or not.
+  const std::string text = R"({"a":1,"price":2})";
+  JsonReader reader(text);
+  ASSERT_TRUE(reader.begin_object());
+  ASSERT_TRUE(reader.next_member("a"));
+  EXPECT_FALSE(reader.next_member("price"));
+}
+
 TEST(JsonReaderTest, ReadStringAppends) {
   JsonReader reader(R"(["abc","d\"e"])");
   ASSERT_TRUE(reader.begin_array());

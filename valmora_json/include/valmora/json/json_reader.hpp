@@ -113,6 +113,9 @@ class JsonReader {
   bool scan_number(JsonNumber* out);
   bool scan_member_name(std::string_view* name);
   bool take_plain_member_name(std::string_view name) noexcept;
+  bool take_likely_member(std::string_view name) noexcept;
+  Result<std::optional<std::string_view>, JsonError> next_member_in_full(
+      std::string_view likely_name);
   bool skip_one_value();
   bool set_error(const char* message, std::size_t offset) noexcept;
   bool set_error_at(const char* message, const char* at) noexcept;
@@ -276,69 +279,38 @@ inline Result<void, JsonError> JsonReader::begin_object() {
   return {};
 }
 
-// Takes `"name"` at the current position when the text holds exactly those
-// bytes; `name` has no byte that would need escaping, so they form a valid
-// string.
-inline bool JsonReader::take_plain_member_name(std::string_view name) noexcept {
-  const std::size_t quoted_size = name.size() + 2;
-  if (name.empty() || text_.size() - position_ < quoted_size) {
+// The usual member of a compact record: the separator (unless first), the
+// likely name exactly, and the colon, with no whitespace between; taken
+// whole, or not at all. `name` has no byte that would need escaping, so the
+// matching bytes form a valid string.
+inline bool JsonReader::take_likely_member(std::string_view name) noexcept {
+  if (name.empty() || value_expected_ || open_.empty() || open_.back() != '{') {
     return false;
   }
-  const char* const at = text_.data() + position_;
-  if (at[0] != '"' || at[quoted_size - 1] != '"' ||
-      std::memcmp(at + 1, name.data(), name.size()) != 0) {
+  std::size_t at = position_;
+  if (!first_in_container_) {
+    if (at >= text_.size() || text_[at] != ',') return false;
+    ++at;
+  }
+  const std::size_t size = name.size() + 3;  // the quotes and the colon
+  if (text_.size() - at < size) return false;
+  const char* const p = text_.data() + at;
+  if (p[0] != '"' || p[size - 2] != '"' || p[size - 1] != ':' ||
+      std::memcmp(p + 1, name.data(), name.size()) != 0) {
     return false;
   }
-  position_ += quoted_size;
+  position_ = at + size;
+  first_in_container_ = false;
+  value_expected_ = true;
   return true;
 }
 
 inline Result<std::optional<std::string_view>, JsonError> JsonReader::next_member(
     std::string_view likely_name) {
-  if (open_.empty() || open_.back() != '{') [[unlikely]] {
-    return fail(error_here("not inside an object"));
+  if (take_likely_member(likely_name)) [[likely]] {
+    return std::optional<std::string_view>(likely_name);
   }
-  if (value_expected_) [[unlikely]] {
-    return fail(error_here("the previous member's value was not read"));
-  }
-  skip_whitespace();
-  if (position_ >= text_.size()) [[unlikely]] {
-    return fail(error_here("unterminated object"));
-  }
-  const char c = text_[position_];
-  if (c == '}') {
-    ++position_;
-    open_.pop_back();
-    first_in_container_ = false;
-    return std::optional<std::string_view>();
-  }
-  if (!first_in_container_) {
-    if (c != ',') [[unlikely]] {
-      return fail(error_here("expected ',' or '}' in object"));
-    }
-    ++position_;
-  }
-  std::string_view name;
-  skip_whitespace();
-  if (take_plain_member_name(likely_name)) {
-    name = likely_name;
-    if (position_ < text_.size() && text_[position_] == ':') [[likely]] {
-      ++position_;
-      first_in_container_ = false;
-      value_expected_ = true;
-      return std::optional<std::string_view>(name);
-    }
-    skip_whitespace();
-    if (position_ >= text_.size() || text_[position_] != ':') [[unlikely]] {
-      return fail(error_here("expected ':' after a member name"));
-    }
-    ++position_;
-  } else if (!scan_member_name(&name)) [[unlikely]] {
-    return fail(error());
-  }
-  first_in_container_ = false;
-  value_expected_ = true;
-  return std::optional<std::string_view>(name);
+  return next_member_in_full(likely_name);
 }
 
 }  // namespace valmora::json
