@@ -61,21 +61,24 @@ void write_escape(std::string& out, unsigned char c) {
 // fractional digits k for which the integer m nearest to |value| * 10^k reads
 // back, as m / 10^k, as exactly `value`. While m stays below 2^50, decimals
 // of k fractional digits lie more than four neighbouring doubles apart, so at
-// most one of them reads back as `value`, the rounded product finds it, and
-// the first k that has one gives the shortest digits. m and 10^k are exact
-// doubles, so the one division rounds as reading the decimal would.
+// most one of them reads back as `value` and the rounded product finds it.
+// A decimal of fewer digits that reads back is that same one with trailing
+// zeros, so the search starts at four digits (prices rarely have more) and
+// drops the zeros. m and 10^k are exact doubles, so the one division rounds
+// as reading the decimal would.
 // Returns nullptr, writing nothing, when the value is not such a decimal in
-// the plain range (1e-5 <= |value| < 2^50); else the end of the text.
+// the plain range (1e-5 <= |value| < 2^50 / 10^4); else the end of the text.
 char* format_short_decimal(char* first, double value) {
   constexpr double kLimit = 1125899906842624.0;  // 2^50
+  constexpr int kFirstDigits = 4;
   const double magnitude = std::fabs(value);
   if (!(magnitude >= 1e-5 && magnitude < kLimit)) {
     return nullptr;
   }
-  for (int k = 0; k < static_cast<int>(std::size(detail::kExactPowersOfTen)); ++k) {
+  for (int k = kFirstDigits; k < static_cast<int>(std::size(detail::kExactPowersOfTen)); ++k) {
     // The product is positive and far below 2^63: adding a half and
     // truncating rounds it to the nearest integer.
-    const auto digits_value =
+    auto digits_value =
         static_cast<std::uint64_t>(magnitude * detail::kExactPowersOfTen[k] + 0.5);
     const auto scaled = static_cast<double>(digits_value);
     if (scaled >= kLimit) {
@@ -84,7 +87,12 @@ char* format_short_decimal(char* first, double value) {
     if (scaled / detail::kExactPowersOfTen[k] != magnitude) {
       continue;
     }
-    // Laid out from the last digit back: k fractional digits (or "0" when
+    int fraction_digits = k;
+    while (fraction_digits > 0 && digits_value % 10 == 0) {
+      digits_value /= 10;
+      --fraction_digits;
+    }
+    // Laid out from the last digit back: the fractional digits (or "0" when
     // there are none), the point, the integer digits, the sign. The text
     // ends in the middle of `buffer`, so that a fixed-size copy of
     // kMaxJsonDoubleSize bytes from its start stays inside `buffer`.
@@ -92,10 +100,10 @@ char* format_short_decimal(char* first, double value) {
     char* const end = buffer + kMaxJsonDoubleSize;
     char* p = end;
     std::uint64_t digits = digits_value;
-    if (k == 0) {
+    if (fraction_digits == 0) {
       *--p = '0';
     }
-    for (int i = 0; i < k; ++i) {
+    for (int i = 0; i < fraction_digits; ++i) {
       *--p = static_cast<char>('0' + digits % 10);
       digits /= 10;
     }
