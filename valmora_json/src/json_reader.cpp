@@ -440,35 +440,15 @@ Result<std::string, JsonError> JsonReader::read_string() {
   return out;
 }
 
-// Takes `"name"` at the current position when the text holds exactly those
-// bytes; `name` has no byte that would need escaping, so they form a valid
-// string.
-bool JsonReader::take_plain_member_name(std::string_view name) noexcept {
-  const std::size_t quoted_size = name.size() + 2;
-  if (name.empty() || text_.size() - position_ < quoted_size) {
-    return false;
-  }
-  const char* const at = text_.data() + position_;
-  if (at[0] != '"' || at[quoted_size - 1] != '"' ||
-      std::memcmp(at + 1, name.data(), name.size()) != 0) {
-    return false;
-  }
-  position_ += quoted_size;
-  return true;
-}
-
-// Any member, or the end of the object: whitespace, escaped names and all
-// faults are handled here.
-Result<std::optional<std::string_view>, JsonError> JsonReader::next_member_in_full(
-    std::string_view likely_name) {
-  if (open_.empty() || open_.back() != '{') [[unlikely]] {
+Result<std::optional<std::string_view>, JsonError> JsonReader::next_member() {
+  if (open_.empty() || open_.back() != '{') {
     return fail(error_here("not inside an object"));
   }
-  if (value_expected_) [[unlikely]] {
+  if (value_expected_) {
     return fail(error_here("the previous member's value was not read"));
   }
   skip_whitespace();
-  if (position_ >= text_.size()) [[unlikely]] {
+  if (position_ >= text_.size()) {
     return fail(error_here("unterminated object"));
   }
   const char c = text_[position_];
@@ -479,36 +459,18 @@ Result<std::optional<std::string_view>, JsonError> JsonReader::next_member_in_fu
     return std::optional<std::string_view>();
   }
   if (!first_in_container_) {
-    if (c != ',') [[unlikely]] {
+    if (c != ',') {
       return fail(error_here("expected ',' or '}' in object"));
     }
     ++position_;
   }
   std::string_view name;
-  skip_whitespace();
-  if (take_plain_member_name(likely_name)) {
-    name = likely_name;
-    if (position_ < text_.size() && text_[position_] == ':') [[likely]] {
-      ++position_;
-      first_in_container_ = false;
-      value_expected_ = true;
-      return std::optional<std::string_view>(name);
-    }
-    skip_whitespace();
-    if (position_ >= text_.size() || text_[position_] != ':') [[unlikely]] {
-      return fail(error_here("expected ':' after a member name"));
-    }
-    ++position_;
-  } else if (!scan_member_name(&name)) [[unlikely]] {
+  if (!scan_member_name(&name)) {
     return fail(error());
   }
   first_in_container_ = false;
   value_expected_ = true;
   return std::optional<std::string_view>(name);
-}
-
-Result<std::optional<std::string_view>, JsonError> JsonReader::next_member() {
-  return next_member(std::string_view());
 }
 
 // Skips one value of any depth. Containers opened on the way are tracked in

@@ -114,76 +114,73 @@ TEST(JsonReaderTest, MemberNamesAreViewedInPlaceUnlessEscaped) {
   EXPECT_FALSE(*reader.next_member());
 }
 
-// A likely name only speeds up the match: the name read is always the one
-// in the text, and a fault after it is still found.
-TEST(JsonReaderTest, ALikelyMemberNameNeverChangesWhatIsRead) {
+// take_member takes only a member written exactly as named, right after its
+// separator; anything else is left, untouched, to next_member.
+TEST(JsonReaderTest, TakeMemberTakesOnlyTheExactName) {
   struct Case {
-    std::string text;
-    std::string_view likely;
-    std::optional<std::string> name;  // nullopt: reading the member fails
+    std::string text;                 // an object whose first member is "a"
+    bool taken;                       // take_member("price") takes the second member
+    std::optional<std::string> name;  // else what next_member reads; nullopt: it fails
   };
   const std::vector<Case> cases = {
-      {R"({"price":1})", "price", "price"},
-      {R"({ "price" : 1})", "price", "price"},
-      {R"({"priceWoTax":1})", "price", "priceWoTax"},
-      {R"({"price":1})", "priceWoTax", "price"},
-      {R"({"pri":1})", "price", "pri"},
-      {R"({"pr\u0069ce":1})", "price", "price"},
-      {R"({"Price":1})", "price", "Price"},
-      {R"({"price"1})", "price", std::nullopt},
-      {R"({"price")", "price", std::nullopt},
-      {R"({"price)", "price", std::nullopt},
-      {R"({"":1})", "", ""},
+      {R"({"a":1,"price":2})", true, std::nullopt},
+      {R"({"a":1,"price":)", true, std::nullopt},
+      {R"({"a":1 , "price" : 2})", false, "price"},
+      {R"({"a":1,"prices":2})", false, "prices"},
+      {R"({"a":1,"pric":2})", false, "pric"},
+      {R"({"a":1,"Price":2})", false, "Price"},
+      {R"({"a":1,"price\u0073":2})", false, "prices"},
+      {R"({"a":1,"pr\u0069ce":2})", false, "price"},
+      {R"({"a":1 "price":2})", false, std::nullopt},
+      {R"({"a":1,,"price":2})", false, std::nullopt},
+      {R"({"a":1,"price"2})", false, std::nullopt},
+      {R"({"a":1,"price)", false, std::nullopt},
+      {R"({"a":1,"a_longer_name_than_eight":2})", false, "a_longer_name_than_eight"},
   };
   for (const Case& c : cases) {
     JsonReader reader(c.text);
     ASSERT_TRUE(reader.begin_object()) << c.text;
-    auto name = reader.next_member(c.likely);
+    ASSERT_TRUE(reader.take_member("a")) << c.text;
+    ASSERT_TRUE(reader.skip_value()) << c.text;
+    EXPECT_EQ(reader.take_member("price"), c.taken) << c.text;
+    if (c.taken) continue;
+    auto name = reader.next_member();
     if (!c.name) {
       EXPECT_FALSE(name) << c.text;
       continue;
     }
     ASSERT_TRUE(name && *name) << c.text;
     EXPECT_EQ(**name, *c.name) << c.text;
-    EXPECT_TRUE(reader.skip_value()) << c.text;
-    auto end = reader.next_member(c.likely);
-    EXPECT_TRUE(end && !*end) << c.text;
-    EXPECT_TRUE(reader.finish()) << c.text;
   }
-}
 
-// The same after a first member, where the separator comes before the name.
-TEST(JsonReaderTest, ALikelyMemberNameAfterAnotherMember) {
-  struct Case {
-    std::string text;
-    std::optional<std::string> name;  // of the second member; nullopt: reading it fails
-  };
-  const std::vector<Case> cases = {
-      {R"({"a":1,"price":2})", "price"},      {R"({"a":1 , "price" : 2})", "price"},
-      {R"({"a":1,"prices":2})", "prices"},    {R"({"a":1,"price\u0073":2})", "prices"},
-      {R"({"a":1 "price":2})", std::nullopt}, {R"({"a":1,,"price":2})", std::nullopt},
-      {R"({"a":1,"price"2})", std::nullopt},  {R"({"a":1,"price":)", "price"},
-  };
-  for (const Case& c : cases) {
-    JsonReader reader(c.text);
-    ASSERT_TRUE(reader.begin_object()) << c.text;
-    auto first = reader.next_member("a");
-    ASSERT_TRUE(first && *first) << c.text;
-    ASSERT_TRUE(reader.skip_value()) << c.text;
-    auto second = reader.next_member("price");
-    if (!c.name) {
-      EXPECT_FALSE(second) << c.text;
-      continue;
-    }
-    ASSERT_TRUE(second && *second) << c.text;
-    EXPECT_EQ(**second, *c.name) << c.text;
-  }
-  // A member's value must be read before the next member, likely or not.
-  const std::string text = R"({"a":1,"price":2})";
+  // Long names compare whole, the overlapping last eight bytes included.
+  const std::string long_text = R"({"a_longer_name_than_eight":1,"a_longer_name_than_eighT":2})";
+  JsonReader long_reader(long_text);
+  ASSERT_TRUE(long_reader.begin_object());
+  EXPECT_FALSE(long_reader.take_member("a_longer_name_than_eighT"));
+  EXPECT_FALSE(long_reader.take_member("A_longer_name_than_eight"));
+  EXPECT_TRUE(long_reader.take_member("a_longer_name_than_eight"));
+
+  // Not before the previous value is read, not outside an object, not at
+  // the end of one.
+  const std::string text = R"({"a":1,"price":[2]})";
   JsonReader reader(text);
+  EXPECT_FALSE(reader.take_member("a"));
   ASSERT_TRUE(reader.begin_object());
-  ASSERT_TRUE(reader.next_member("a"));
-  EXPECT_FALSE(reader.next_member("price"));
+  ASSERT_TRUE(reader.take_member("a"));
+  EXPECT_FALSE(reader.take_member("price"));
+  ASSERT_TRUE(reader.skip_value());
+  ASSERT_TRUE(reader.take_member("price"));
+  ASSERT_TRUE(reader.begin_array());
+  ASSERT_TRUE(reader.next_element());
+  EXPECT_FALSE(reader.take_member("price"));
+  ASSERT_TRUE(reader.skip_value());
+  ASSERT_TRUE(reader.next_element());
+  EXPECT_FALSE(reader.take_member("price"));
+  auto end = reader.next_member();
+  ASSERT_TRUE(end);
+  EXPECT_FALSE(*end);
+  EXPECT_TRUE(reader.finish());
 }
 
 TEST(JsonReaderTest, ReadStringAppends) {

@@ -51,14 +51,10 @@ template <class Context, class Record, std::size_t N>
 using FieldRules = std::array<FieldRule<Context, Record>, N>;
 
 // The index of the rule named `name`, or N. Members mostly arrive in
-// declaration order, so the search starts at the field after the last one;
-// a name the reader took as that likely one is the rule's own view.
+// declaration order, so the search starts at the field after the last one.
 template <class Context, class Record, std::size_t N>
 std::size_t find_rule(const FieldRules<Context, Record, N>& rules, std::string_view name,
                       std::size_t start) {
-  if (name.data() == rules[start].name.data() && name.size() == rules[start].name.size()) {
-    return start;
-  }
   for (std::size_t tried = 0; tried < N; ++tried) {
     const std::size_t index = start + tried < N ? start + tried : start + tried - N;
     if (rules[index].name == name) return index;
@@ -74,13 +70,18 @@ bool read_object(Context& context, Record& out, const FieldRules<Context, Record
   std::uint32_t seen = 0;
   std::size_t expected = 0;
   for (;;) {
-    auto name = reader.next_member(rules[expected].name);
-    if (!name) return succeeded(context, std::move(name));
-    if (!*name) break;
-    const std::size_t index = find_rule(rules, **name, expected);
-    if (index == N) {
-      if (!succeeded(context, reader.skip_value())) return false;
-      continue;
+    // Members usually come in declaration order, each taken by one test;
+    // any other member, and the end, are read in full.
+    std::size_t index = expected;
+    if (!reader.take_member(rules[expected].name)) {
+      auto name = reader.next_member();
+      if (!name) return succeeded(context, std::move(name));
+      if (!*name) break;
+      index = find_rule(rules, **name, expected);
+      if (index == N) {
+        if (!succeeded(context, reader.skip_value())) return false;
+        continue;
+      }
     }
     const std::uint32_t bit = std::uint32_t{1} << index;
     if (seen & bit) {

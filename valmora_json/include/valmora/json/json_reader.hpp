@@ -27,6 +27,28 @@ inline bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
 inline bool is_space(char c) noexcept {
   return static_cast<unsigned char>(c) <= ' ' && (c == ' ' || c == '\n' || c == '\r' || c == '\t');
 }
+
+// Equality of two byte runs, for short ones such as member names, without a
+// library call: eight bytes at a time, the last eight overlapping the ones
+// before.
+inline bool same_bytes(const char* a, const char* b, std::size_t size) noexcept {
+  if (size < 8) {
+    for (std::size_t i = 0; i < size; ++i) {
+      if (a[i] != b[i]) return false;
+    }
+    return true;
+  }
+  std::uint64_t x = 0;
+  std::uint64_t y = 0;
+  for (std::size_t i = 0; i + 8 < size; i += 8) {
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y) return false;
+  }
+  std::memcpy(&x, a + size - 8, 8);
+  std::memcpy(&y, b + size - 8, 8);
+  return x == y;
+}
 }  // namespace detail
 
 // The kind of the next value, as told by its first byte.
@@ -87,10 +109,14 @@ class JsonReader {
   // the object has ended (its "}" is consumed). The view stays valid until
   // the next call on the reader.
   Result<std::optional<std::string_view>, JsonError> next_member();
-  // The same, given the name that most likely comes next (plain ASCII, no
-  // '"', '\\' or control characters): a name that is exactly those bytes in
-  // the text is taken by one comparison instead of being scanned.
-  Result<std::optional<std::string_view>, JsonError> next_member(std::string_view likely_name);
+  // Takes the next member when it is `name`, written exactly so with nothing
+  // between the separator, the name and the colon (the usual case in compact
+  // text), and returns true: its value is due next. Otherwise returns false
+  // and changes nothing; next_member() then reads whatever comes. `name` is
+  // plain ASCII without '"', '\\' or control characters. A quick test that
+  // spares the hot loop of a record decoder scanning names and building a
+  // Result for each member.
+  bool take_member(std::string_view name) noexcept;
 
   // Reads and discards one whole value of any kind and depth, validating it.
   Result<void, JsonError> skip_value();
@@ -112,10 +138,6 @@ class JsonReader {
   const char* scan_escape(const char* p, std::string* out);
   bool scan_number(JsonNumber* out);
   bool scan_member_name(std::string_view* name);
-  bool take_plain_member_name(std::string_view name) noexcept;
-  bool take_likely_member(std::string_view name) noexcept;
-  Result<std::optional<std::string_view>, JsonError> next_member_in_full(
-      std::string_view likely_name);
   bool skip_one_value();
   bool set_error(const char* message, std::size_t offset) noexcept;
   bool set_error_at(const char* message, const char* at) noexcept;
@@ -279,11 +301,10 @@ inline Result<void, JsonError> JsonReader::begin_object() {
   return {};
 }
 
-// The usual member of a compact record: the separator (unless first), the
-// likely name exactly, and the colon, with no whitespace between; taken
-// whole, or not at all. `name` has no byte that would need escaping, so the
+// The separator (unless first), the name exactly, and the colon, taken
+// whole or not at all. `name` has no byte that would need escaping, so the
 // matching bytes form a valid string.
-inline bool JsonReader::take_likely_member(std::string_view name) noexcept {
+inline bool JsonReader::take_member(std::string_view name) noexcept {
   if (name.empty() || value_expected_ || open_.empty() || open_.back() != '{') {
     return false;
   }
@@ -296,21 +317,13 @@ inline bool JsonReader::take_likely_member(std::string_view name) noexcept {
   if (text_.size() - at < size) return false;
   const char* const p = text_.data() + at;
   if (p[0] != '"' || p[size - 2] != '"' || p[size - 1] != ':' ||
-      std::memcmp(p + 1, name.data(), name.size()) != 0) {
+      !detail::same_bytes(p + 1, name.data(), name.size())) {
     return false;
   }
   position_ = at + size;
   first_in_container_ = false;
   value_expected_ = true;
   return true;
-}
-
-inline Result<std::optional<std::string_view>, JsonError> JsonReader::next_member(
-    std::string_view likely_name) {
-  if (take_likely_member(likely_name)) [[likely]] {
-    return std::optional<std::string_view>(likely_name);
-  }
-  return next_member_in_full(likely_name);
 }
 
 }  // namespace valmora::json
