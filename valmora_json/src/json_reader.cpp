@@ -16,7 +16,6 @@ namespace {
 using detail::byte_at;
 
 using detail::is_digit;
-using detail::is_space;
 
 int hex_value(char c) noexcept {
   if (c >= '0' && c <= '9') return c - '0';

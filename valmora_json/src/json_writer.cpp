@@ -76,10 +76,11 @@ char* format_short_decimal(char* first, double value) {
     return nullptr;
   }
   for (int k = kFirstDigits; k < static_cast<int>(std::size(detail::kExactPowersOfTen)); ++k) {
-    // The product is positive and far below 2^63: adding a half and
-    // truncating rounds it to the nearest integer.
-    auto digits_value =
-        static_cast<std::uint64_t>(magnitude * detail::kExactPowersOfTen[k] + 0.5);
+    // Where a decimal reads back, the product lies within a quarter of its
+    // digits and the addition errs by an eighth at most, so adding a half
+    // and truncating finds them; elsewhere any integer fails the check.
+    // NOLINTNEXTLINE(bugprone-incorrect-roundings)
+    auto digits_value = static_cast<std::uint64_t>(magnitude * detail::kExactPowersOfTen[k] + 0.5);
     const auto scaled = static_cast<double>(digits_value);
     if (scaled >= kLimit) {
       return nullptr;

@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
     ratios.push_back(ours_ms.back() / yardstick_ms.back());
   }
   if (failed) {
-    std::fprintf(stderr, "a parse or a decode failed\n");
+    (void)std::fputs("a parse or a decode failed\n", stderr);
     return 1;
   }
   std::printf("body %zu bytes, %d rounds\n", body.size(), rounds);

@@ -57,8 +57,9 @@ Result<void, ProcessError> serve() {
 
 int report(const ProcessError& error) {
   const std::string text = valmora::rpc_server::render_error_report(error);
-  std::fwrite(text.data(), 1, text.size(), stderr);
-  std::fflush(stderr);
+  // Nothing is left to do when even the report cannot be written.
+  (void)std::fwrite(text.data(), 1, text.size(), stderr);
+  (void)std::fflush(stderr);
   return 1;
 }
 
@@ -68,7 +69,7 @@ int report(const ProcessError& error) {
 // configuration.
 int main() {
   // A closed standard output must show up as a write error, not kill us.
-  std::signal(SIGPIPE, SIG_IGN);
+  (void)std::signal(SIGPIPE, SIG_IGN);
   valmora::tune_heap_for_large_answers();
   try {
     auto served = serve();

@@ -79,7 +79,7 @@ void companies(JsonTextAppender& out, const std::vector<ProductCompany>& values)
 }
 
 void details(JsonTextAppender& out, const ProductDetails& value) {
-  out.raw("{\"countrySpecifications\":{\"breeding\":");
+  out.raw(R"({"countrySpecifications":{"breeding":)");
   texts(out, value.country_specifications.breeding);
   out.raw(",\"origin\":");
   texts(out, value.country_specifications.origin);

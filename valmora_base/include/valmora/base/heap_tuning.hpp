@@ -25,9 +25,12 @@ inline constexpr std::size_t kKeptFreeHeap = std::size_t{256} << 20;
 // sizes above, for the next answer.
 inline void tune_heap_for_large_answers() {
 #if defined(__GLIBC__)
+  // Start-up runs before any other thread exists.
+  // NOLINTBEGIN(concurrency-mt-unsafe)
   mallopt(M_MMAP_THRESHOLD, static_cast<int>(kReusedAllocationLimit));
   mallopt(M_TRIM_THRESHOLD, static_cast<int>(kKeptFreeHeap));
   mallopt(M_MXFAST, 0);
+  // NOLINTEND(concurrency-mt-unsafe)
 #endif
 }
 
