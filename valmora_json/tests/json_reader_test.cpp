@@ -183,6 +183,35 @@ TEST(JsonReaderTest, TakeMemberTakesOnlyTheExactName) {
   EXPECT_TRUE(reader.finish());
 }
 
+// take_null consumes a null value only; anything else stays for a read that
+// tells what it is or why it fails.
+TEST(JsonReaderTest, TakeNullTakesOnlyANullValue) {
+  struct Case {
+    std::string text;
+    bool taken;
+    bool reads_as_number;  // when not taken: read_number() succeeds
+  };
+  const std::vector<Case> cases = {
+      {"null", true, false},  {" \n null ", true, false}, {"1.5", false, true},
+      {"nul", false, false},  {"\"null\"", false, false}, {"", false, false},
+      {"Null", false, false}, {"[null]", false, false},
+  };
+  for (const Case& c : cases) {
+    JsonReader reader(c.text);
+    EXPECT_EQ(reader.take_null(), c.taken) << c.text;
+    if (c.taken) {
+      EXPECT_TRUE(reader.finish()) << c.text;
+      EXPECT_FALSE(reader.take_null()) << c.text << ": a second value";
+      continue;
+    }
+    EXPECT_EQ(reader.read_number().has_value(), c.reads_as_number) << c.text;
+  }
+  // Text after the literal is a fault of what follows, as with read_null.
+  JsonReader trailing("nullx");
+  EXPECT_TRUE(trailing.take_null());
+  EXPECT_FALSE(trailing.finish());
+}
+
 TEST(JsonReaderTest, ReadStringAppends) {
   JsonReader reader(R"(["abc","d\"e"])");
   ASSERT_TRUE(reader.begin_array());

@@ -15,7 +15,6 @@ namespace valmora::product_api {
 namespace {
 
 using json::JsonError;
-using json::JsonKind;
 using json::JsonNumber;
 using json::JsonReader;
 using record_reader::failed;
@@ -44,24 +43,13 @@ bool read_text(Decoder& decoder, std::string& out) {
   return succeeded(decoder, decoder.reader.read_string(out));
 }
 
-// Sets `null` to whether the next value is null, consuming it if so.
-bool take_null(Decoder& decoder, bool& null) {
-  auto kind = decoder.reader.peek_kind();
-  if (!kind) return succeeded(decoder, std::move(kind));
-  null = *kind == JsonKind::Null;
-  return !null || succeeded(decoder, decoder.reader.read_null());
-}
-
 bool read_optional_text(Decoder& decoder, std::optional<std::string>& out) {
-  bool null = false;
-  if (!take_null(decoder, null)) return false;
-  return null || succeeded(decoder, decoder.reader.read_string(out.emplace()));
+  return decoder.reader.take_null() ||
+         succeeded(decoder, decoder.reader.read_string(out.emplace()));
 }
 
 bool read_optional_number(Decoder& decoder, std::optional<double>& out) {
-  bool null = false;
-  if (!take_null(decoder, null)) return false;
-  if (null) return true;
+  if (decoder.reader.take_null()) return true;
   auto number = decoder.reader.read_number();
   if (!number) return succeeded(decoder, std::move(number));
   out = number->as_double();

@@ -91,6 +91,10 @@ class JsonReader {
   Result<JsonKind, JsonError> peek_kind();
 
   Result<void, JsonError> read_null();
+  // Consumes the next value and returns true when it is null; otherwise
+  // returns false and leaves the value (or the fault) to another read. For
+  // the nullable fields of a record, without building a Result.
+  bool take_null() noexcept;
   Result<bool, JsonError> read_bool();
   Result<JsonNumber, JsonError> read_number();
   // Appends the unescaped string to `out` (the caller clears it if needed).
@@ -190,6 +194,17 @@ inline bool JsonReader::scan_literal(std::string_view word) {
     return set_error("invalid literal", position_);
   }
   position_ += word.size();
+  return true;
+}
+
+inline bool JsonReader::take_null() noexcept {
+  skip_whitespace();
+  if (!value_expected_ || text_.size() - position_ < 4 ||
+      std::memcmp(text_.data() + position_, "null", 4) != 0) {
+    return false;
+  }
+  position_ += 4;
+  value_expected_ = false;
   return true;
 }
 
