@@ -103,18 +103,6 @@ const char* accumulate_digits(const char* p, const char* end, std::uint64_t& dig
 
 }  // namespace
 
-double JsonNumber::as_double() const noexcept {
-  switch (kind) {
-    case Kind::Unsigned:
-      return static_cast<double>(unsigned_value);
-    case Kind::Signed:
-      return static_cast<double>(signed_value);
-    case Kind::Double:
-      break;
-  }
-  return double_value;
-}
-
 JsonReader::JsonReader(std::string_view text) noexcept
     : text_(text.data() == nullptr ? std::string_view("") : text) {}
 

@@ -314,6 +314,33 @@ TEST(JsonReaderTest, ClassifiesNumbersExactly) {
 
 // Short decimals take a quicker road than std::from_chars; both must give
 // the same double, bit for bit.
+TEST(JsonReaderTest, ReadDoubleTakesEveryNumberForm) {
+  struct Case {
+    std::string text;
+    std::optional<double> value;  // nullopt: reading fails
+  };
+  const std::vector<Case> cases = {
+      {"5", 5.0},
+      {"-3", -3.0},
+      {"1.25", 1.25},
+      {"-0", -0.0},
+      {"2e3", 2000.0},
+      {"18446744073709551615", 18446744073709551615.0},
+      {"1e400", std::nullopt},
+      {"\"5\"", std::nullopt},
+      {"null", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    JsonReader reader(c.text);
+    auto value = reader.read_double();
+    ASSERT_EQ(value.has_value(), c.value.has_value()) << c.text;
+    if (!c.value) continue;
+    EXPECT_EQ(*value, *c.value) << c.text;
+    EXPECT_EQ(std::signbit(*value), std::signbit(*c.value)) << c.text;
+    EXPECT_TRUE(reader.finish()) << c.text;
+  }
+}
+
 TEST(JsonReaderTest, DecimalsReadAsTheCorrectlyRoundedDouble) {
   std::uint64_t state = 12345;
   const auto next = [&state](std::uint64_t bound) {

@@ -50,9 +50,9 @@ bool read_optional_text(Decoder& decoder, std::optional<std::string>& out) {
 
 bool read_optional_number(Decoder& decoder, std::optional<double>& out) {
   if (decoder.reader.take_null()) return true;
-  auto number = decoder.reader.read_number();
+  auto number = decoder.reader.read_double();
   if (!number) return succeeded(decoder, std::move(number));
-  out = number->as_double();
+  out = *number;
   return true;
 }
 

@@ -97,6 +97,8 @@ class JsonReader {
   bool take_null() noexcept;
   Result<bool, JsonError> read_bool();
   Result<JsonNumber, JsonError> read_number();
+  // Reads a number of any form as a double (integers beyond 2^53 rounded).
+  Result<double, JsonError> read_double();
   // Appends the unescaped string to `out` (the caller clears it if needed).
   Result<void, JsonError> read_string(std::string& out);
   Result<std::string, JsonError> read_string();
@@ -158,6 +160,18 @@ class JsonReader {
   const char* error_message_ = "";
   std::size_t error_offset_ = 0;
 };
+
+inline double JsonNumber::as_double() const noexcept {
+  switch (kind) {
+    case Kind::Unsigned:
+      return static_cast<double>(unsigned_value);
+    case Kind::Signed:
+      return static_cast<double>(signed_value);
+    case Kind::Double:
+      break;
+  }
+  return double_value;
+}
 
 // The calls made once per value or member are defined here, so that they
 // inline into decoding loops; scanning strings and numbers, skipping and
@@ -246,6 +260,14 @@ inline Result<JsonNumber, JsonError> JsonReader::read_number() {
     return fail(error());
   }
   return number;
+}
+
+inline Result<double, JsonError> JsonReader::read_double() {
+  JsonNumber number;
+  if (!take_value() || !scan_number(&number)) [[unlikely]] {
+    return fail(error());
+  }
+  return number.as_double();
 }
 
 inline Result<void, JsonError> JsonReader::read_string(std::string& out) {
