@@ -131,12 +131,13 @@ void item(JsonTextAppender& out, const CurrentDayProductPriceItem& value) {
 
 // Room for the text of the page, guessed from above: member names, quotes
 // and the longest number forms are counted in full, strings as they stand
-// (escapes, rare, may still grow the buffer). Reserving once spares a large
+// except in prices, which get a fixed allowance (escapes, rare, and unusually
+// long price texts may still grow the buffer). Reserving once spares a large
 // page the copies and fresh pages of a doubling buffer; room that is never
 // written costs address space only.
 std::size_t size_hint(const CurrentDayProductPricesPage& page) {
   constexpr std::size_t kPerText = 2;     // the quotes
-  constexpr std::size_t kPerPrice = 400;  // names, numbers and nulls of one price
+  constexpr std::size_t kPerPrice = 440;  // one price: 305 for names and numbers, the rest texts
   constexpr std::size_t kPerItem = 600;   // names and punctuation of an item
   constexpr std::size_t kPerOptionalText = 4 + kPerText;
   const auto texts_size = [](const std::vector<std::string>& values) {
@@ -162,11 +163,9 @@ std::size_t size_hint(const CurrentDayProductPricesPage& page) {
         size += 40 + company.name.size() + texts_size(company.country_codes);
       }
     }
-    for (const ProductBranchPrice& price : item.prices) {
-      size += kPerPrice + price.branch_id.size() +
-              (price.promo_from ? price.promo_from->size() : 0) +
-              (price.promo_to ? price.promo_to->size() : 0);
-    }
+    // Prices are most of a page: their texts (a branch id, two dates) fit in
+    // the allowance, so the guess needs no pass over the prices themselves.
+    size += item.prices.size() * kPerPrice;
   }
   return size;
 }
