@@ -4,8 +4,10 @@
 // speed drifts (a shared one) still gives a steady ratio. Prints the median
 // time of each and the median of the round ratios.
 //
-// Usage: valmora_product_api_yardstick_ratio [rounds] [decode]
-// With "decode" the page is only decoded (and dropped), not written.
+// Usage: valmora_product_api_yardstick_ratio [rounds] [decode|tree]
+// With "decode" the page is only decoded (and dropped), not written; with
+// "tree" it is written through its JSON value tree, as to_json_value gives
+// it, instead of straight from the records as the server does.
 
 #include <simdjson.h>
 
@@ -19,6 +21,7 @@
 
 #include "price_page_generator.hpp"
 #include "valmora/base/heap_tuning.hpp"
+#include "valmora/json/json_writer.hpp"
 #include "valmora/product_api/domain/product_price.hpp"
 
 namespace {
@@ -43,7 +46,9 @@ int main(int argc, char** argv) {
   using namespace valmora;
   tune_heap_for_large_answers();  // as the server does
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
-  const bool decode_only = argc > 2 && std::string_view(argv[2]) == "decode";
+  const std::string_view mode = argc > 2 ? argv[2] : "write";
+  const bool decode_only = mode == "decode";
+  const bool through_tree = mode == "tree";
 
   const std::string body =
       product_api::benchmarks::PricePageGenerator().page_of_bytes(std::size_t{20} << 20);
@@ -60,7 +65,11 @@ int main(int argc, char** argv) {
     failed = failed || !page;
     if (page && !decode_only) {
       std::string text;
-      product_api::write_json(text, *page);
+      if (through_tree) {
+        json::write_json(text, product_api::to_json_value(std::move(*page)));
+      } else {
+        product_api::write_json(text, *page);
+      }
       failed = failed || text.empty();
     }
   };
@@ -82,7 +91,10 @@ int main(int argc, char** argv) {
   }
   std::printf("body %zu bytes, %d rounds\n", body.size(), rounds);
   std::printf("simdjson DOM parse      median %7.1f ms\n", median(yardstick_ms));
-  std::printf("%-23s median %7.1f ms\n", decode_only ? "decode" : "decode + write",
+  std::printf("%-23s median %7.1f ms\n",
+              decode_only    ? "decode"
+              : through_tree ? "decode + tree + write"
+                             : "decode + write",
               median(ours_ms));
   std::printf("ratio (median of rounds) %.2f (best round %.2f)\n", median(ratios),
               *std::min_element(ratios.begin(), ratios.end()));
