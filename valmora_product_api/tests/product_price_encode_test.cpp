@@ -96,6 +96,39 @@ TEST(ProductPriceEncode, EncodedTextDecodesToTheSamePage) {
   EXPECT_EQ(*again, *page);
 }
 
+// The spaced body and the same body without whitespace (the form in which
+// members are taken by the quick test) give one page; so does the written
+// text, whose members come in byte order rather than the API's own.
+TEST(ProductPriceEncode, CompactSpacedAndReorderedFormsDecodeAlike) {
+  std::string compact;
+  bool in_string = false;
+  for (std::size_t i = 0; i < kBody.size(); ++i) {
+    const char c = kBody[i];
+    if (in_string) {
+      compact += c;
+      if (c == '\\') {
+        compact += kBody[++i];
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c != ' ' && c != '\n') {
+      compact += c;
+      in_string = c == '"';
+    }
+  }
+  ASSERT_LT(compact.size(), kBody.size());
+  const auto spaced = decode_current_day_product_prices_page(kBody);
+  const auto tight = decode_current_day_product_prices_page(compact);
+  ASSERT_TRUE(spaced.has_value());
+  ASSERT_TRUE(tight.has_value()) << tight.error().message << " at " << tight.error().offset;
+  EXPECT_EQ(*tight, *spaced);
+  std::string written;
+  write_json(written, *tight);
+  const auto reordered = decode_current_day_product_prices_page(written);
+  ASSERT_TRUE(reordered.has_value());
+  EXPECT_EQ(*reordered, *spaced);
+}
+
 // Every cut of a valid body short of its closing brace leaves an unfinished
 // value, and every flipped byte gives either a failure or a page that still
 // encodes; neither may crash.
