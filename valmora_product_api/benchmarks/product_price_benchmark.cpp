@@ -78,8 +78,7 @@ void BM_Decode(benchmark::State& state) {
   set_label(state, body);
 }
 
-// Decode, build the result tree and write it as text: the whole road of a
-// page through the server.
+// Decode, build the result tree (to_json_value) and write it as text.
 void BM_DecodeEncode(benchmark::State& state) {
   const std::string& body = page_body(state.range(0));
   std::size_t written = 0;
@@ -99,7 +98,8 @@ void BM_DecodeEncode(benchmark::State& state) {
   state.counters["text_bytes"] = static_cast<double>(written);
 }
 
-// Decode and write the records straight to text, without the result tree.
+// Decode and write the records straight to text, as the server does: the
+// same text as the tree gives, without building it.
 void BM_DecodeWriteDirect(benchmark::State& state) {
   const std::string& body = page_body(state.range(0));
   for (auto _ : state) {
