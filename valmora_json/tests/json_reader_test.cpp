@@ -192,9 +192,9 @@ TEST(JsonReaderTest, TakeNullTakesOnlyANullValue) {
     bool reads_as_number;  // when not taken: read_number() succeeds
   };
   const std::vector<Case> cases = {
-      {"null", true, false},  {" \n null ", true, false}, {"1.5", false, true},
-      {"nul", false, false},  {"\"null\"", false, false}, {"", false, false},
-      {"Null", false, false}, {"[null]", false, false},
+      {"null", true, false}, {" \n null ", true, false}, {"1.5", false, true},
+      {"nul", false, false}, {"nulx", false, false},     {"\"null\"", false, false},
+      {"", false, false},    {"Null", false, false},     {"[null]", false, false},
   };
   for (const Case& c : cases) {
     JsonReader reader(c.text);
