@@ -4,11 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "text_concat.hpp"
 #include "valmora/json/json_parse.hpp"
 #include "valmora/json/json_writer.hpp"
 
 namespace valmora::json {
 namespace {
+
+using test_support::concat;
 
 // A text and what it comes back as when parsed and written again.
 struct RoundTripCase {
@@ -44,8 +47,8 @@ TEST(JsonParseTest, ValidTextsAreWrittenBackInCanonicalForm) {
       {"-1e-400", "-0.0"},
       {"0e999999999999999999", "0.0"},
       {"1.7976931348623157e308", "1.7976931348623157e308"},
-      {"1" + std::string(400, '0') + "e-390", "10000000000.0"},
-      {"0." + std::string(400, '0') + "1e300", "1e-101"},
+      {concat({"1", std::string(400, '0'), "e-390"}), "10000000000.0"},
+      {concat({"0.", std::string(400, '0'), "1e300"}), "1e-101"},
       // Literals, strings, containers, whitespace.
       {"true", "true"},
       {"false", "false"},
@@ -155,7 +158,7 @@ TEST(JsonParseTest, InvalidTextsFailWhereTheProblemIs) {
       {"1e400", 0},
       {"[-1e400]", 1},
       {"1.7976931348623159e308", 0},
-      {"1" + std::string(400, '0'), 0},
+      {concat({"1", std::string(400, '0')}), 0},
       // Literals.
       {"tru", 0},
       {"nul", 0},

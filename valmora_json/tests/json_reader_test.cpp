@@ -10,10 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "text_concat.hpp"
 #include "valmora/json/json_reader.hpp"
 
 namespace valmora::json {
 namespace {
+
+using test_support::concat;
 
 // Reads the next member name of an object, failing the test when there is
 // none.
@@ -254,7 +257,8 @@ TEST(JsonReaderTest, DecodesStringsWithSpecialBytesAtAnyOffset) {
   // Bytes that are refused, at every offset.
   for (const std::string bad : {"\x01", "\n", "\x80", "\xc3", "\xed\xa0\x80", "\\q"}) {
     for (std::size_t before = 0; before < 40; ++before) {
-      const std::string text = "\"" + std::string(before, 'a') + bad + std::string(20, 'b') + "\"";
+      const std::string text =
+          concat({"\"", std::string(before, 'a'), bad, std::string(20, 'b'), "\""});
       JsonReader reader(text);
       auto read = reader.read_string();
       ASSERT_FALSE(read) << text;
@@ -357,8 +361,8 @@ TEST(JsonReaderTest, DecimalsReadAsTheCorrectlyRoundedDouble) {
     std::string integer = digits(1 + next(10));
     integer.erase(0, std::min(integer.find_first_not_of('0'), integer.size() - 1));
     text += integer;
-    if (next(4) != 0) text += "." + digits(1 + next(12));
-    if (next(3) == 0) text += "e" + std::to_string(static_cast<long>(next(61)) - 30);
+    if (next(4) != 0) text += concat({".", digits(1 + next(12))});
+    if (next(3) == 0) text += concat({"e", std::to_string(static_cast<long>(next(61)) - 30)});
     double expected = 0;
     std::from_chars(text.data(), text.data() + text.size(), expected);
     JsonReader reader(text);
@@ -448,7 +452,7 @@ TEST(JsonReaderTest, SkipValueValidatesWhatItSkips) {
       R"("\ud83d\ude00")",
       "1e308",
       "-0",
-      "[1" + std::string(400, '0') + "e-100]",
+      concat({"[1", std::string(400, '0'), "e-100]"}),
   };
   for (const auto& text : valid) {
     JsonReader reader(text);
@@ -483,7 +487,7 @@ TEST(JsonReaderTest, SkipValueValidatesWhatItSkips) {
       "[1,",
       "",
       "]",
-      "[1" + std::string(400, '0') + "]",
+      concat({"[1", std::string(400, '0'), "]"}),
       "[1e9999999999999999999999]",
   };
   for (const auto& text : invalid) {

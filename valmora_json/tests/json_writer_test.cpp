@@ -4,11 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "text_concat.hpp"
 #include "valmora/json/json_value.hpp"
 #include "valmora/json/json_writer.hpp"
 
 namespace valmora::json {
 namespace {
+
+using test_support::concat;
 
 TEST(JsonWriterTest, EscapesOnlyQuotesBackslashesAndControlCharacters) {
   std::string controls;
@@ -35,7 +38,7 @@ TEST(JsonWriterTest, EscapesAtAnyOffset) {
     for (std::size_t after = 0; after < 20; ++after) {
       for (char special : {'"', '\\', '\n', '\x1f', '\0'}) {
         const std::string text = std::string(before, 'a') + special + std::string(after, '\xe9');
-        std::string expected = "\"" + std::string(before, 'a');
+        std::string expected = concat({"\"", std::string(before, 'a')});
         expected += special == '"'    ? "\\\""
                     : special == '\\' ? "\\\\"
                     : special == '\n' ? "\\n"

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstddef>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace valmora::json::test_support {
+
+// Joins texts into one string. The tests build their long inputs with it
+// instead of `"literal" + std::string(...)`: g++ 12 at -O3 inlines that
+// operator's insert at the front and misreads it as an overlapping memcpy
+// (a false -Wrestrict, GCC bug 105329).
+inline std::string concat(std::initializer_list<std::string_view> parts) {
+  std::size_t size = 0;
+  for (std::string_view part : parts) size += part.size();
+  std::string joined;
+  joined.reserve(size);
+  for (std::string_view part : parts) joined.append(part);
+  return joined;
+}
+
+}  // namespace valmora::json::test_support
