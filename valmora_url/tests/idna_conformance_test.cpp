@@ -1,5 +1,5 @@
 // Runs the UTS #46 test data that web-platform-tests derives for URL hosts
-// (IdnaTestV2.json) from the shared folder: each input, put into an https URL,
+// (IdnaTestV2.json) kept in tests/data: each input, put into an https URL,
 // must give the expected host or make parsing fail.
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ namespace {
 
 using testing::TestJson;
 
-const std::string kDataPath = VALMORA_SHARED_DIR "/conformance/IdnaTestV2.json";
+const std::string kDataPath = VALMORA_URL_TEST_DATA_DIR "/IdnaTestV2.json";
 
 // Whether `text` holds a CJK ideograph of Extension J (Unicode 17), which the
 // ICU of Debian 12 (Unicode 15.0) does not know and so refuses.
@@ -41,7 +41,7 @@ std::string repeated_labels() {
 
 TEST(IdnaConformance, IdnaTestV2) {
   const auto text = testing::read_file(kDataPath);
-  if (!text) GTEST_SKIP() << "skipped: " << kDataPath << " not found";
+  ASSERT_TRUE(text.has_value()) << "cannot open " << kDataPath;
   const auto data = testing::parse_test_json(*text);
   ASSERT_TRUE(data.has_value()) << "cannot read " << kDataPath;
   int passed = 0;

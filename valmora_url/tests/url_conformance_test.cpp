@@ -1,5 +1,5 @@
 // Runs the URL Standard's own test data (web-platform-tests' urltestdata.json)
-// from the shared folder: each case is parsed against its base and every
+// kept in tests/data: each case is parsed against its base and every
 // component the data gives is compared.
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ namespace {
 
 using testing::TestJson;
 
-const std::string kDataPath = VALMORA_SHARED_DIR "/conformance/urltestdata.json";
+const std::string kDataPath = VALMORA_URL_TEST_DATA_DIR "/urltestdata.json";
 
 std::string member(const TestJson& test, std::string_view name) {
   const TestJson* value = test.find(name);
@@ -124,7 +124,7 @@ std::string run_case(const TestJson& test) {
 
 TEST(UrlConformance, UrlTestData) {
   const auto text = testing::read_file(kDataPath);
-  if (!text) GTEST_SKIP() << "skipped: " << kDataPath << " not found";
+  ASSERT_TRUE(text.has_value()) << "cannot open " << kDataPath;
   const auto data = testing::parse_test_json(*text);
   ASSERT_TRUE(data.has_value()) << "cannot read " << kDataPath;
   int passed = 0;
