@@ -1,13 +1,14 @@
-# Helpers shared by the libraries' CMakeLists.
+# Helpers for the libraries' test and benchmark programs. Callers put their
+# tests inside if(BUILD_TESTING); the benchmark helper checks
+# VALMORA_BENCHMARKS itself.
 
 # valmora_add_tests(NAME SOURCES... LIBRARIES...) builds one GoogleTest program
 # and registers each of its tests with ctest.
 function(valmora_add_tests name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  valmora_target_warnings(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gmock GTest::gtest_main)
-  # Tests find the shared conformance data through this path.
-  target_compile_definitions(${name} PRIVATE VALMORA_SHARED_DIR="${VALMORA_SHARED_DIR}")
   gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} DISCOVERY_TIMEOUT 60)
 endfunction()
 
@@ -19,5 +20,6 @@ function(valmora_add_benchmark name)
   endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  valmora_target_warnings(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
