@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a build tree, checks its control fields and
+# contents, unpacks it into a temporary directory and runs the unpacked server
+# against the stand-in price API: the package is known to work, not only to
+# exist.
+#
+#   test_debian_package.sh BUILD_DIR STAND_IN_API DEBIAN_CHANGELOG
+set -euo pipefail
+
+build_dir=$1
+stand_in_api=$2
+changelog=$3
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+work=$(mktemp -d)
+stand_in=""
+cleanup() {
+  if [ -n "$stand_in" ]; then kill "$stand_in" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The package, built into the temporary directory so that a packager's own
+# cpack run in the build tree is left alone.
+if ! cpack --config "$build_dir/CPackConfig.cmake" -G DEB -B "$work" >"$work/cpack.log" 2>&1; then
+  cat "$work/cpack.log" >&2
+  fail "cpack -G DEB failed"
+fi
+version=$(dpkg-parsechangelog -l "$changelog" -S Version)
+deb="$work/valmora_${version}_$(dpkg --print-architecture).deb"
+[ -f "$deb" ] || fail "no $(basename "$deb") (the project version and the changelog's top entry differ?); made: $(ls "$work"/*.deb 2>/dev/null)"
+
+# Control fields: version, computed dependencies, short and long description.
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = valmora ] || fail "Package is '$(field Package)'"
+[ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', changelog says $version"
+depends=$(field Depends)
+for library in libc6 libcurl4 'libicu[0-9]+' 'libstdc\+\+6'; do
+  grep -Eq "(^|, )$library( |,|$)" <<<"$depends" || fail "Depends lacks $library: $depends"
+done
+description=$(field Description)
+[ "$(wc -l <<<"$description")" -ge 3 ] || fail "Description has no long text: $description"
+
+# Contents, unpacked as dpkg would place them.
+dpkg-deb -x "$deb" "$work/root"
+server="$work/root/usr/bin/valmora_rpc_server"
+[ -x "$server" ] || fail "no executable usr/bin/valmora_rpc_server in the package"
+for doc in README.md LICENSE copyright changelog.gz; do
+  [ -f "$work/root/usr/share/doc/valmora/$doc" ] || fail "no usr/share/doc/valmora/$doc in the package"
+done
+
+# The unpacked server answers "version.get" from the stand-in price API.
+"$stand_in_api" 0 >"$work/stand_in.out" &
+stand_in=$!
+for _ in $(seq 200); do
+  grep -q "^listening on" "$work/stand_in.out" && break
+  kill -0 "$stand_in" 2>/dev/null || fail "the stand-in price API ended before it listened"
+  sleep 0.05
+done
+port=$(awk '/^listening on/ {print $3}' "$work/stand_in.out")
+[ -n "$port" ] || fail "the stand-in price API did not say which port it listens on"
+
+request='{"jsonrpc":"2.0","id":1,"method":"version.get"}'
+answer=$(printf '%s\n' "$request" |
+  env -u HTTPS_PROXY -u https_proxy -u HTTP_PROXY -u http_proxy -u ALL_PROXY -u all_proxy \
+    VALMORA_BASE_URI="http://127.0.0.1:$port/" VALMORA_TIMEOUT_MS=10000 \
+    timeout 30 "$server") || fail "the unpacked server ended with status $?"
+grep -Eq '^\{"jsonrpc":"2.0","id":1,"result":\{"version":"[^"]+"\}\}$' <<<"$answer" ||
+  fail "unexpected answer to version.get: $answer"
+echo "$(basename "$deb"): Depends: $depends"
+echo "unpacked server answered: $answer"
