@@ -4,11 +4,15 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
-  libcurl4-openssl-dev libidn2-dev libicu-dev libssl-dev
+  # The server alone (cmake -DBUILD_TESTING=OFF) needs only these.
+  build-essential cmake libcurl4-openssl-dev libidn2-dev libicu-dev
+  # Tests, benchmarks, the clang sanitizer build and the stand-in price API.
+  ninja-build pkg-config clang libclang-rt-14-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev libsimdjson-dev
   openssl nghttp2-server tinyproxy microsocks
+  # The Debian package and its test (cpack -G DEB, dpkg-shlibdeps, dpkg-deb).
+  dpkg-dev file
 )
 
 missing=()

@@ -1,22 +1,32 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test: once as a
-# normal build with g++, once built by clang with AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# Installs what is missing, builds everything and runs every test, twice:
+#  - build/release: g++ in Release, warnings as errors, tests and benchmarks;
+#    its tests include the Debian package test (cpack, unpack, run);
+#  - build/sanitize: clang in Release with AddressSanitizer and
+#    UndefinedBehaviorSanitizer, tests and benchmarks, so that both compilers
+#    build every target at the optimized build type.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 
 jobs=$(nproc)
+launcher=()
+if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
 
-echo "== build and test (g++)"
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++
+echo "== build and test (g++, Release)"
+cmake -S . -B build/release -G Ninja "${launcher[@]}" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_CXX_COMPILER=g++ -DVALMORA_WERROR=ON -DBUILD_TESTING=ON -DVALMORA_BENCHMARKS=ON
 cmake --build build/release -j "$jobs"
 ctest --test-dir build/release --output-on-failure -j "$jobs"
 
-echo "== build and test (clang, AddressSanitizer and UndefinedBehaviorSanitizer)"
-cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
-  -DVALMORA_SANITIZE=ON -DVALMORA_BENCHMARKS=OFF
+echo "== build and test (clang, Release, AddressSanitizer and UndefinedBehaviorSanitizer)"
+cmake -S . -B build/sanitize -G Ninja "${launcher[@]}" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_CXX_COMPILER=clang++ -DVALMORA_WERROR=ON -DBUILD_TESTING=ON -DVALMORA_BENCHMARKS=ON \
+  -DVALMORA_SANITIZE=ON
 cmake --build build/sanitize -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
+export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
+ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
+
+# Fuzz runs belong here: short runs of the fuzz targets of build/sanitize,
+# under the sanitizer options exported above.
