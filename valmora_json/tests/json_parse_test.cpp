@@ -4,14 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "text_concat.hpp"
+#include "valmora/base/concat.hpp"
 #include "valmora/json/json_parse.hpp"
 #include "valmora/json/json_writer.hpp"
 
 namespace valmora::json {
 namespace {
-
-using test_support::concat;
 
 // A text and what it comes back as when parsed and written again.
 struct RoundTripCase {

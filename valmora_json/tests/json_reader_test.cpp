@@ -10,13 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "text_concat.hpp"
+#include "valmora/base/concat.hpp"
 #include "valmora/json/json_reader.hpp"
 
 namespace valmora::json {
 namespace {
-
-using test_support::concat;
 
 // Reads the next member name of an object, failing the test when there is
 // none.

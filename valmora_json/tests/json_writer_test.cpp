@@ -4,14 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "text_concat.hpp"
+#include "valmora/base/concat.hpp"
 #include "valmora/json/json_value.hpp"
 #include "valmora/json/json_writer.hpp"
 
 namespace valmora::json {
 namespace {
-
-using test_support::concat;
 
 TEST(JsonWriterTest, EscapesOnlyQuotesBackslashesAndControlCharacters) {
   std::string controls;

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "valmora/base/concat.hpp"
 #include "valmora/product_api/domain/product_price.hpp"
 
 namespace valmora::product_api {
@@ -57,13 +58,13 @@ Members page_members(const std::string& content) {
 }
 
 std::string page_with_item(const Members& item) {
-  return object(page_members("[" + object(item) + "]"));
+  return object(page_members(concat({"[", object(item), "]"})));
 }
 std::string page_with_details(const Members& details) {
   return page_with_item(item_members(object(details)));
 }
 std::string page_with_price(const Members& price) {
-  return page_with_item(with(item_members(), "prices", "[" + object(price) + "]"));
+  return page_with_item(with(item_members(), "prices", concat({"[", object(price), "]"})));
 }
 std::string page_with_company(const std::string& company) {
   return page_with_details(with(kDetails, "manufacturers", "[" + company + "]"));
@@ -172,8 +173,8 @@ TEST(ProductPriceDecode, ItemMembers) {
        false},
       {"item null", object(page_members("[null]")), false},
       {"two items keep their order",
-       object(page_members("[" + object(with(item_members(), "ean", "\"1\"")) + "," +
-                           object(with(item_members(), "ean", "\"2\"")) + "]")),
+       object(page_members(concat({"[", object(with(item_members(), "ean", "\"1\"")), ",",
+                                   object(with(item_members(), "ean", "\"2\"")), "]"}))),
        true,
        [](const Page& p) {
          ASSERT_EQ(p.content.size(), 2u);
@@ -216,7 +217,7 @@ TEST(ProductPriceDecode, DetailsMembers) {
                                  {"packageSize", "1"},
                                  {"qualityStandard", "[\"BIO\",\"\"]"},
                                  {"picture", "\"p.jpg\""},
-                                 {"manufacturers", "[" + object(kCompany) + "]"},
+                                 {"manufacturers", concat({"[", object(kCompany), "]"})},
                                  {"distributors", "[]"},
                                  {"countrySpecifications", "{\"origin\":[\"HR\"]}"},
                                  {"productUrl", "\"https://x/1\""}}),
@@ -394,7 +395,7 @@ TEST(ProductPriceDecode, WholeBody) {
       {"garbage after the page", page + "x", false},
       {"a comma after the page", page + ",", false},
       {"cut short", page.substr(0, page.size() - 1), false},
-      {"a list of items instead of a page", "[" + object(item_members()) + "]", false},
+      {"a list of items instead of a page", concat({"[", object(item_members()), "]"}), false},
       {"null", "null", false},
       {"a string", R"("page")", false},
       {"a number", "1", false},

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "test_json.hpp"
+#include "valmora/base/concat.hpp"
 #include "valmora/url/url.hpp"
 
 namespace valmora::url {
@@ -38,9 +39,9 @@ Shown show(const Url& url) {
   shown.host = shown.hostname + (url.port() ? ":" + shown.port : "");
   shown.pathname = url.path();
   const auto query = url.query();
-  shown.search = query && !query->empty() ? "?" + std::string(*query) : "";
+  shown.search = query && !query->empty() ? concat({"?", *query}) : "";
   const auto fragment = url.fragment();
-  shown.hash = fragment && !fragment->empty() ? "#" + std::string(*fragment) : "";
+  shown.hash = fragment && !fragment->empty() ? concat({"#", *fragment}) : "";
   return shown;
 }
 
@@ -139,8 +140,9 @@ TEST(UrlConformance, UrlTestData) {
     }
     const TestJson* base = test.find("base");
     ADD_FAILURE() << "input \"" << escaped(member(test, "input")) << "\" base "
-                  << (base != nullptr && base->is_string() ? "\"" + escaped(base->text) + "\""
-                                                           : std::string("null"))
+                  << (base != nullptr && base->is_string()
+                          ? concat({"\"", escaped(base->text), "\""})
+                          : std::string("null"))
                   << ": " << problem;
   }
   std::cout << "urltestdata.json: " << passed << " of " << total << " cases passed\n";

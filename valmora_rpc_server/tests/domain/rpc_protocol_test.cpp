@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "valmora/base/concat.hpp"
 #include "valmora/json/json_value.hpp"
 
 namespace valmora::rpc_server::domain {
@@ -151,18 +152,19 @@ std::vector<DepthCase> depth_lines() {
   for (int i = 0; i < 10'000; ++i) {
     deep_jsonrpc += R"({"jsonrpc":)";
   }
-  deep_jsonrpc += "null" + std::string(10'000, '}');
+  deep_jsonrpc += concat({"null", std::string(10'000, '}')});
   return {
-      {"id at level 127", R"({"method":"m","id":)" + nested_arrays(126) + "}", true},
-      {"id at level 128", R"({"method":"m","id":)" + nested_arrays(127) + "}", false},
-      {"params at level 127", R"({"id":1,"method":"m","params":)" + nested_arrays(126) + "}", true},
-      {"params at level 128", R"({"id":1,"method":"m","params":)" + nested_arrays(127) + "}",
-       false},
-      {"positional id at level 127", "[" + nested_arrays(126) + R"(,"m"])", true},
-      {"positional id at level 128", "[" + nested_arrays(127) + R"(,"m"])", false},
-      {"positional params at level 128", R"([1,"m",)" + nested_arrays(127) + "]", false},
-      {"skipped member far deeper", R"({"id":1,"method":"m","x":)" + nested_arrays(100'000) + "}",
-       true},
+      {"id at level 127", concat({R"({"method":"m","id":)", nested_arrays(126), "}"}), true},
+      {"id at level 128", concat({R"({"method":"m","id":)", nested_arrays(127), "}"}), false},
+      {"params at level 127",
+       concat({R"({"id":1,"method":"m","params":)", nested_arrays(126), "}"}), true},
+      {"params at level 128",
+       concat({R"({"id":1,"method":"m","params":)", nested_arrays(127), "}"}), false},
+      {"positional id at level 127", concat({"[", nested_arrays(126), R"(,"m"])"}), true},
+      {"positional id at level 128", concat({"[", nested_arrays(127), R"(,"m"])"}), false},
+      {"positional params at level 128", concat({R"([1,"m",)", nested_arrays(127), "]"}), false},
+      {"skipped member far deeper",
+       concat({R"({"id":1,"method":"m","x":)", nested_arrays(100'000), "}"}), true},
       {"jsonrpc deep inside a skipped member", R"({"id":1,"method":"m","x":)" + deep_jsonrpc + "}",
        true},
       {"deep skipped member left open", R"({"id":1,"method":"m","x":)" + many, false},

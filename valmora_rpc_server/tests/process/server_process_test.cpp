@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "server_process.hpp"
+#include "valmora/base/concat.hpp"
 #include "valmora/rpc_server/adapters/stdio_rpc_server.hpp"
 
 namespace {
 
+using valmora::concat;
 using valmora::rpc_server::testing::Finished;
 using valmora::rpc_server::testing::Launch;
 using valmora::rpc_server::testing::run_server;
@@ -104,7 +106,7 @@ TEST_F(ServerProcessTest, AnswersManyLinesSentAtOnceInOrder) {
   Launch launch;
   std::string expected;
   for (int id = 0; id < 2000; ++id) {
-    launch.input += "[" + std::to_string(id) + ",\"m\"]\n";
+    launch.input += concat({"[", std::to_string(id), ",\"m\"]\n"});
     expected += not_found(std::to_string(id));
   }
   const Finished finished = run_server(launch);
