@@ -2,8 +2,11 @@
 // to develop and try valmora_rpc_server against (see --help).
 #include <httplib.h>
 #include <pthread.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -108,22 +111,35 @@ int main(int argc, char** argv) {
   if (!server->is_valid()) return fail("cannot set up the server");
 
   api::add_routes(*server, options.misbehaviour, report_date);
+  // Only SO_REUSEADDR: the library's default adds SO_REUSEPORT, with which a
+  // second instance would silently share a busy port instead of failing.
+  server->set_socket_options([](int socket) {
+    const int yes = 1;
+    (void)setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
 
   const int port = options.port == 0
                        ? server->bind_to_any_port("127.0.0.1")
                        : (server->bind_to_port("127.0.0.1", options.port) ? options.port : -1);
   if (port <= 0) return fail("cannot listen on 127.0.0.1:" + std::to_string(options.port));
 
-  std::thread stopper([&server, &stop_signals] {
+  std::atomic<bool> listening_ended = false;
+  std::thread stopper([&server, &stop_signals, &listening_ended] {
     int signal_number = 0;
     sigwait(&stop_signals, &signal_number);
+    // A stop asked for before the accept loop runs would be lost: wait until
+    // it runs (or has ended).
+    while (!server->is_running() && !listening_ended) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     server->stop();
   });
 
   std::cout << "listening on " << port << std::endl;
   const bool served = server->listen_after_bind();
+  listening_ended = true;
   if (!served) {
-    // listen ended without a signal: wake the waiting thread ourselves.
+    // Listening ended without a signal: wake the waiting thread ourselves.
     (void)kill(getpid(), SIGTERM);
   }
   stopper.join();
