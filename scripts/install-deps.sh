@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev libsimdjson-dev
   openssl nghttp2-server tinyproxy microsocks
+  python3 python3-jsonschema groff-base
 )
 
 missing=()
