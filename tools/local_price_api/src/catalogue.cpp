@@ -442,7 +442,7 @@ Catalogue make_catalogue() {
           Product product;
           product.number = ++number;
           char key[16];
-          std::snprintf(key, sizeof key, "P%06zu", 104000 + number * 7);
+          (void)std::snprintf(key, sizeof key, "P%06zu", 104000 + number * 7);
           product.key = key;
           product.ean = ean_for(number);
           product.category_id = table.id;

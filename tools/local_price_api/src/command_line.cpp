@@ -89,8 +89,10 @@ std::optional<Options> parse_command_line(const std::vector<std::string>& argume
     } else if (argument == "--status" || argument == "--delay") {
       const auto target = split_target(value);
       if (!target) {
-        error = argument + " names an unknown endpoint in \"" + value +
-                "\" (version, vendors, prices or all)";
+        error.assign(argument)
+            .append(" names an unknown endpoint in \"")
+            .append(value)
+            .append("\" (version, vendors, prices or all)");
         return std::nullopt;
       }
       if (argument == "--status") {
@@ -111,8 +113,10 @@ std::optional<Options> parse_command_line(const std::vector<std::string>& argume
     } else if (argument == "--close" || argument == "--not-json") {
       const auto endpoints = parse_endpoints(value);
       if (!endpoints) {
-        error =
-            argument + " needs an endpoint: version, vendors, prices or all, not \"" + value + "\"";
+        error.assign(argument)
+            .append(" needs an endpoint: version, vendors, prices or all, not \"")
+            .append(value)
+            .append("\"");
         return std::nullopt;
       }
       const bool close = argument == "--close";

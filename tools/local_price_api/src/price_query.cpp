@@ -98,8 +98,9 @@ Result<PriceQuery, std::string> parse_price_query(const QueryParams& params) {
   if (!order_by) return fail(std::move(order_by).error());
   // An empty orderBy keeps the default order, as for a missing one.
   if (*order_by && !(*order_by)->empty()) {
-    const auto known = std::find_if(kOrderings.begin(), kOrderings.end(),
-                                    [&](const auto& entry) { return entry.first == **order_by; });
+    const auto* const known =
+        std::find_if(kOrderings.begin(), kOrderings.end(),
+                     [&](const auto& entry) { return entry.first == **order_by; });
     if (known == kOrderings.end()) {
       return fail("orderBy must be one of productName, price, unitPrice, ean, not \"" + **order_by +
                   "\"");
@@ -201,9 +202,7 @@ JsonValue optional_text(const std::optional<std::string>& value) {
   return value ? JsonValue(*value) : JsonValue(nullptr);
 }
 
-JsonArray texts(const std::vector<std::string>& values) {
-  return JsonArray(values.begin(), values.end());
-}
+JsonArray texts(const std::vector<std::string>& values) { return {values.begin(), values.end()}; }
 
 JsonArray makers(const std::vector<Maker>& values) {
   JsonArray array;
@@ -275,8 +274,8 @@ JsonObject item_object(const Item& item, const std::string& report_date) {
   object.insert_or_assign("productKey", item.product->key);
   object.insert_or_assign("ean", item.product->ean);
   char internal_id[32];
-  std::snprintf(internal_id, sizeof internal_id, "%s-%05zu", company.internal_id_prefix.c_str(),
-                item.product->number * 37 % 100000);
+  (void)std::snprintf(internal_id, sizeof internal_id, "%s-%05zu",
+                      company.internal_id_prefix.c_str(), item.product->number * 37 % 100000);
   object.insert_or_assign("internalId", std::string(internal_id));
   object.insert_or_assign("companyId", company.id);
   object.insert_or_assign("reportDate", report_date);

@@ -16,7 +16,6 @@ namespace {
 
 using json::JsonArray;
 using json::JsonObject;
-using json::JsonValue;
 
 constexpr const char* kJson = "application/json";
 constexpr const char* kApiVersion = "3.4.1";
@@ -174,7 +173,7 @@ void add_routes(httplib::Server& server,
     response.set_content(error_body(response.status, "no such endpoint", request.path), kJson);
   });
   server.set_exception_handler(
-      [](const httplib::Request& request, httplib::Response& response, std::exception_ptr) {
+      [](const httplib::Request& request, httplib::Response& response, const std::exception_ptr&) {
         response.status = 500;
         response.set_content(error_body(500, "internal error", request.path), kJson);
       });
