@@ -23,7 +23,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from local_price_api import LocalPriceApi, LocalPriceApiError  # noqa: E402
 
 PROGRAM = os.environ["VALMORA_LOCAL_PRICE_API"]
-SERVER = os.environ.get("VALMORA_RPC_SERVER")
+SERVER = os.environ["VALMORA_RPC_SERVER"]
 DATE = "2026-03-30"
 PRICES = "/api/product-prices/current-day"
 U64_MAX = 18446744073709551615
@@ -330,7 +330,6 @@ class HttpsAndCommandLine(unittest.TestCase):
             self.assertIn("cannot listen", str(raised.exception))
 
 
-@unittest.skipIf(SERVER is None, "needs VALMORA_RPC_SERVER")
 class Misbehaviour(unittest.TestCase):
     def server_answers(self, *switches):
         with LocalPriceApi(PROGRAM, *switches) as api:
