@@ -61,7 +61,9 @@ def main():
     parser.add_argument("--session", default=os.path.join(HERE, "demo_session.txt"))
     args = parser.parse_args()
 
-    if sys.stdin.isatty() or os.path.realpath("/dev/stdin") == "/dev/null":
+    scripted = (sys.stdin is None or sys.stdin.isatty()
+                or os.path.realpath("/dev/stdin") == "/dev/null")
+    if scripted:
         steps = read_session(args.session)
     else:
         steps = [(None, line.rstrip("\n")) for line in sys.stdin if line.strip()]
