@@ -325,9 +325,13 @@ class HttpsAndCommandLine(unittest.TestCase):
 
     def test_a_port_in_use_is_reported(self):
         with LocalPriceApi(PROGRAM, "--http") as api:
-            with self.assertRaises(LocalPriceApiError) as raised:
-                LocalPriceApi(PROGRAM, "--http", "--port", str(api.port))
-            self.assertIn("cannot listen", str(raised.exception))
+            try:
+                second = LocalPriceApi(PROGRAM, "--http", "--port", str(api.port))
+            except LocalPriceApiError as error:
+                self.assertIn("cannot listen", str(error))
+            else:
+                second.stop()
+                self.fail("a second instance shares the busy port")
 
 
 class Misbehaviour(unittest.TestCase):
