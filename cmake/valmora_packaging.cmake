@@ -36,7 +36,10 @@ set(CPACK_PACKAGE_DESCRIPTION
 request per line and one response per line, and answers from a retail price
 service's HTTPS REST API: the API's version, its vendor branches, and today's
 product prices at chosen branches, sorted and paged. The base URI, time-outs,
-proxy and endpoint paths are set through VALMORA_* environment variables.")
+proxy and endpoint paths are set through VALMORA_* environment variables.
+Where the build includes it, valmora_local_price_api is a local stand-in for
+the price service, served over HTTPS with a throw-away CA, to try clients
+against.")
 set(CPACK_STRIP_FILES ON)
 # The plain install plus the package-only component.
 set(CPACK_INSTALL_CMAKE_PROJECTS
@@ -55,11 +58,10 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 include(CPack)
 
 # The package test builds the package from this tree, unpacks it and runs the
-# unpacked server against the stand-in price API. A sanitizer build is no
-# product, so it is not packaged.
-if(BUILD_TESTING AND NOT VALMORA_SANITIZE AND TARGET price_api_fixture)
+# unpacked server against the unpacked local price API. A sanitizer build is
+# no product, so it is not packaged.
+if(BUILD_TESTING AND NOT VALMORA_SANITIZE AND TARGET valmora_local_price_api)
   add_test(NAME debian_package
     COMMAND bash ${PROJECT_SOURCE_DIR}/packaging/test_debian_package.sh
-      ${PROJECT_BINARY_DIR} $<TARGET_FILE:price_api_fixture>
-      ${valmora_debian_dir}/changelog)
+      ${PROJECT_BINARY_DIR} ${valmora_debian_dir}/changelog)
 endif()

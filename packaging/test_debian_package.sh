@@ -1,15 +1,14 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a build tree, checks its control fields and
 # contents, unpacks it into a temporary directory and runs the unpacked server
-# against the stand-in price API: the package is known to work, not only to
-# exist.
+# against the local price API unpacked from the same package, over HTTPS: the
+# package is known to work, not only to exist.
 #
-#   test_debian_package.sh BUILD_DIR STAND_IN_API DEBIAN_CHANGELOG
+#   test_debian_package.sh BUILD_DIR DEBIAN_CHANGELOG
 set -euo pipefail
 
 build_dir=$1
-stand_in_api=$2
-changelog=$3
+changelog=$2
 
 fail() {
   echo "FAIL: $*" >&2
@@ -48,26 +47,31 @@ description=$(field Description)
 # Contents, unpacked as dpkg would place them.
 dpkg-deb -x "$deb" "$work/root"
 server="$work/root/usr/bin/valmora_rpc_server"
+local_api="$work/root/usr/bin/valmora_local_price_api"
 [ -x "$server" ] || fail "no executable usr/bin/valmora_rpc_server in the package"
+[ -x "$local_api" ] || fail "no executable usr/bin/valmora_local_price_api in the package"
+[ -f "$work/root/usr/share/man/man1/valmora_rpc_server.1.gz" ] ||
+  [ -f "$work/root/usr/share/man/man1/valmora_rpc_server.1" ] || fail "no manual page in the package"
 for doc in README.md LICENSE copyright changelog.gz; do
   [ -f "$work/root/usr/share/doc/valmora/$doc" ] || fail "no usr/share/doc/valmora/$doc in the package"
 done
 
-# The unpacked server answers "version.get" from the stand-in price API.
-"$stand_in_api" 0 >"$work/stand_in.out" &
+# The unpacked server answers "version.get" from the unpacked local price API,
+# trusting its throw-away CA.
+"$local_api" --port 0 --ca-file "$work/ca.pem" >"$work/stand_in.out" &
 stand_in=$!
 for _ in $(seq 200); do
   grep -q "^listening on" "$work/stand_in.out" && break
-  kill -0 "$stand_in" 2>/dev/null || fail "the stand-in price API ended before it listened"
+  kill -0 "$stand_in" 2>/dev/null || fail "the local price API ended before it listened"
   sleep 0.05
 done
 port=$(awk '/^listening on/ {print $3}' "$work/stand_in.out")
-[ -n "$port" ] || fail "the stand-in price API did not say which port it listens on"
+[ -n "$port" ] || fail "the local price API did not say which port it listens on"
 
 request='{"jsonrpc":"2.0","id":1,"method":"version.get"}'
 answer=$(printf '%s\n' "$request" |
   env -u HTTPS_PROXY -u https_proxy -u HTTP_PROXY -u http_proxy -u ALL_PROXY -u all_proxy \
-    VALMORA_BASE_URI="http://127.0.0.1:$port/" VALMORA_TIMEOUT_MS=10000 \
+    VALMORA_BASE_URI="https://127.0.0.1:$port/" SSL_CERT_FILE="$work/ca.pem" VALMORA_TIMEOUT_MS=10000 \
     timeout 30 "$server") || fail "the unpacked server ended with status $?"
 grep -Eq '^\{"jsonrpc":"2.0","id":1,"result":\{"version":"[^"]+"\}\}$' <<<"$answer" ||
   fail "unexpected answer to version.get: $answer"

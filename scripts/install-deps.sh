@@ -13,6 +13,8 @@ packages=(
   openssl nghttp2-server tinyproxy microsocks
   # The Debian package and its test (cpack -G DEB, dpkg-shlibdeps, dpkg-deb).
   dpkg-dev file
+  # The documents' tests and the client examples.
+  python3 python3-jsonschema groff-base
 )
 
 missing=()

@@ -1,0 +1,97 @@
+#!/usr/bin/env python3
+"""Runs the demonstration's scripted session (scripts/demo_session.txt).
+
+Starts the local price API over HTTPS, then the server trusting the API's
+throw-away CA through SSL_CERT_FILE, and prints each request with its title
+and the server's answer pretty-printed. Request lines piped in on standard
+input replace the scripted ones.
+
+    demo_session.py --server PATH --local-api PATH [--session FILE]
+"""
+
+import argparse
+import json
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "examples", "python"))
+sys.path.insert(0, os.path.join(HERE, "..", "tools", "local_price_api"))
+
+from local_price_api import LocalPriceApi, LocalPriceApiError  # noqa: E402
+from valmora_client import ValmoraClient  # noqa: E402
+
+STOP_PRICE_API = "! stop-price-api"
+SHOWN_ELEMENTS = 2
+
+
+def read_session(path):
+    """The steps of a session file: (title, request line or STOP_PRICE_API)."""
+    steps = []
+    title = None
+    with open(path, encoding="utf-8") as session:
+        for line in session:
+            line = line.rstrip("\n")
+            if line.startswith("# "):
+                title = line[2:]
+            elif line.strip() == STOP_PRICE_API:
+                steps.append((None, STOP_PRICE_API))
+            elif line.strip() and title is not None:
+                steps.append((title, line))
+                title = None
+    return steps
+
+
+def shortened(value, top=True):
+    """`value` with long lists cut to their first elements, for reading."""
+    if isinstance(value, dict):
+        return {name: shortened(member, False) for name, member in value.items()}
+    if isinstance(value, list):
+        if len(value) > SHOWN_ELEMENTS + 1 and not top:
+            more = len(value) - SHOWN_ELEMENTS
+            return [shortened(v, False) for v in value[:SHOWN_ELEMENTS]] + [f"... {more} more"]
+        return [shortened(v, False) for v in value]
+    return value
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--server", required=True)
+    parser.add_argument("--local-api", required=True)
+    parser.add_argument("--session", default=os.path.join(HERE, "demo_session.txt"))
+    args = parser.parse_args()
+
+    scripted = (sys.stdin is None or sys.stdin.isatty()
+                or os.path.realpath("/dev/stdin") == "/dev/null")
+    if scripted:
+        steps = read_session(args.session)
+    else:
+        steps = [(None, line.rstrip("\n")) for line in sys.stdin if line.strip()]
+
+    try:
+        api = LocalPriceApi(args.local_api)
+    except LocalPriceApiError as error:
+        print(f"demo: the local price API did not come up: {error}", file=sys.stderr)
+        return 1
+    with api:
+        env = dict(os.environ, **api.client_environment())
+        print(f"local price API at {api.base_uri}, its CA in {api.ca_file}")
+        print(f"server: VALMORA_BASE_URI={env['VALMORA_BASE_URI']} "
+              f"SSL_CERT_FILE={env['SSL_CERT_FILE']} {args.server}")
+        with ValmoraClient(args.server, env) as client:
+            number = 0
+            for title, line in steps:
+                if line == STOP_PRICE_API:
+                    api.stop()
+                    print("\n(the local price API is stopped)")
+                    continue
+                number += 1
+                print(f"\n== {number}. {title}" if title else f"\n== {number}.")
+                print(f">>> {line}")
+                answer = client.send_line(line)
+                print("<<<", json.dumps(shortened(answer), indent=2, ensure_ascii=False))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
