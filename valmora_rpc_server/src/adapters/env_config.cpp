@@ -113,18 +113,14 @@ Result<RpcServerConfig, ProcessError> RpcServerConfig::from_lookup(
   web_client::WebClientConfig client_config;
   client_config.base_uri = text_or(lookup, "VALMORA_BASE_URI", kDefaultBaseUri);
 
-  auto timeout = parse_u64_env(lookup, "VALMORA_TIMEOUT_MS", kDefaultTimeoutMs);
-  if (!timeout) {
-    return fail(std::move(timeout).error());
-  }
-  client_config.timeout = web_client::Milliseconds(*timeout);
+  std::uint64_t timeout_ms = 0;
+  VALMORA_TRY_ASSIGN(timeout_ms, parse_u64_env(lookup, "VALMORA_TIMEOUT_MS", kDefaultTimeoutMs));
+  client_config.timeout = web_client::Milliseconds(timeout_ms);
 
-  auto connect_timeout =
-      parse_u64_env(lookup, "VALMORA_CONNECT_TIMEOUT_MS", kDefaultConnectTimeoutMs);
-  if (!connect_timeout) {
-    return fail(std::move(connect_timeout).error());
-  }
-  client_config.connect_timeout = web_client::Milliseconds(*connect_timeout);
+  std::uint64_t connect_timeout_ms = 0;
+  VALMORA_TRY_ASSIGN(connect_timeout_ms,
+                     parse_u64_env(lookup, "VALMORA_CONNECT_TIMEOUT_MS", kDefaultConnectTimeoutMs));
+  client_config.connect_timeout = web_client::Milliseconds(connect_timeout_ms);
 
   client_config.log_level = web_client::LogLevel::Info;
   if (std::optional<std::string> level_text = lookup("VALMORA_LOG_LEVEL")) {

@@ -49,10 +49,7 @@ class LineReader {
         start_ = buffer_.size();
         return std::optional<std::string_view>(line);
       }
-      auto read = read_chunk();
-      if (!read) {
-        return fail(std::move(read).error());
-      }
+      VALMORA_TRY(read_chunk());
     }
   }
 

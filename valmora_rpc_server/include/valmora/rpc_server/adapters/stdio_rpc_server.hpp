@@ -25,14 +25,12 @@ inline constexpr std::string_view kWriteZeroMessage = "failed to write whole buf
 template <ByteSink Sink>
 Result<void, ProcessError> write_all(Sink& sink, std::span<const char> bytes) {
   while (!bytes.empty()) {
-    auto written = sink.write(bytes);
-    if (!written) {
-      return fail(std::move(written).error());
-    }
-    if (*written == 0) {
+    std::size_t written = 0;
+    VALMORA_TRY_ASSIGN(written, sink.write(bytes));
+    if (written == 0) {
       return fail(ProcessError{std::string(kWriteZeroMessage), std::nullopt});
     }
-    bytes = bytes.subspan(std::min(*written, bytes.size()));
+    bytes = bytes.subspan(std::min(written, bytes.size()));
   }
   return {};
 }
@@ -45,14 +43,12 @@ template <ports::RpcRequestHandler Handler, ByteSource Source, ByteSink Sink>
 Result<void, ProcessError> run_with_io(const Handler& handler, Source input, Sink output) {
   LineReader<Source> lines(std::move(input));
   while (true) {
-    auto next = lines.next_line();
+    std::optional<std::string_view> next;
+    VALMORA_TRY_ASSIGN(next, lines.next_line());
     if (!next) {
-      return fail(std::move(next).error());
-    }
-    if (!next->has_value()) {
       return {};
     }
-    const std::string_view line = **next;
+    const std::string_view line = *next;
     if (!is_valid_utf8(line)) {
       return fail(ProcessError{std::string(kInvalidUtf8Message), std::nullopt});
     }
