@@ -5,7 +5,7 @@
 #include <limits>
 #include <utility>
 
-#include "valmora/rpc_server/adapters/line_text.hpp"
+#include "valmora/base/utf8.hpp"
 #include "valmora/web_client/web_client_config.hpp"
 
 namespace valmora::rpc_server::adapters {
@@ -25,7 +25,7 @@ char fold_ascii(char c) noexcept {
 
 std::optional<std::string> process_environment(std::string_view name) {
   const char* value = std::getenv(std::string(name).c_str());
-  if (value == nullptr || !is_valid_utf8(value)) {
+  if (value == nullptr || !utf8::is_valid(value)) {
     return std::nullopt;
   }
   return std::string(value);

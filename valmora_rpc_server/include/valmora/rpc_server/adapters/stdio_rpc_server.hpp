@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "valmora/base/result.hpp"
+#include "valmora/base/utf8.hpp"
 #include "valmora/rpc_server/adapters/byte_streams.hpp"
 #include "valmora/rpc_server/adapters/fd_streams.hpp"
 #include "valmora/rpc_server/adapters/line_reader.hpp"
@@ -49,7 +50,7 @@ Result<void, ProcessError> run_with_io(const Handler& handler, Source input, Sin
       return {};
     }
     const std::string_view line = *next;
-    if (!is_valid_utf8(line)) {
+    if (!utf8::is_valid(line)) {
       return fail(ProcessError{std::string(kInvalidUtf8Message), std::nullopt});
     }
     if (is_blank_line(line)) {
