@@ -19,12 +19,12 @@ class Reader {
     if (pos_ >= text_.size()) return false;
     const char c = text_[pos_];
     if (c == '"') {
-      out.kind = TestJson::Kind::kString;
+      out.kind = TestJson::Kind::String;
       return string(out.text);
     }
     if (c == '[') {
       ++pos_;
-      out.kind = TestJson::Kind::kArray;
+      out.kind = TestJson::Kind::Array;
       skip_space();
       if (peek(']')) return ++pos_, true;
       while (true) {
@@ -43,7 +43,7 @@ class Reader {
     }
     if (c == '{') {
       ++pos_;
-      out.kind = TestJson::Kind::kObject;
+      out.kind = TestJson::Kind::Object;
       skip_space();
       if (peek('}')) return ++pos_, true;
       while (true) {
@@ -67,16 +67,16 @@ class Reader {
         }
       }
     }
-    if (literal("null")) return out.kind = TestJson::Kind::kNull, true;
-    if (literal("true")) return out.kind = TestJson::Kind::kBool, out.boolean = true, true;
-    if (literal("false")) return out.kind = TestJson::Kind::kBool, true;
+    if (literal("null")) return out.kind = TestJson::Kind::Null, true;
+    if (literal("true")) return out.kind = TestJson::Kind::Bool, out.boolean = true, true;
+    if (literal("false")) return out.kind = TestJson::Kind::Bool, true;
     const std::size_t start = pos_;
     while (pos_ < text_.size() &&
            std::string_view("+-.0123456789eE").find(text_[pos_]) != std::string_view::npos) {
       ++pos_;
     }
     if (pos_ == start) return false;
-    out.kind = TestJson::Kind::kNumber;
+    out.kind = TestJson::Kind::Number;
     out.text.assign(text_.substr(start, pos_ - start));
     return true;
   }
