@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
-  libcurl4-openssl-dev libidn2-dev libicu-dev libssl-dev
+  libcurl4-openssl-dev libicu-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev libsimdjson-dev
   openssl nghttp2-server tinyproxy microsocks
