@@ -91,9 +91,7 @@ Result<JsonValue, JsonError> read_value(JsonReader& reader, std::size_t max_dept
     // that end, until the next value is due.
     for (;;) {
       if (complete) {
-        if (open.empty()) {
-          return value;
-        }
+        if (open.empty()) return value;
         if (open.back().is_object) {
           members.back().value = std::move(value);
         } else {
@@ -112,9 +110,7 @@ Result<JsonValue, JsonError> read_value(JsonReader& reader, std::size_t max_dept
       } else {
         bool more = false;
         VALMORA_TRY_ASSIGN(more, reader.next_element());
-        if (more) {
-          break;
-        }
+        if (more) break;
         value = JsonValue(std::move(top.elements));
       }
       open.pop_back();
@@ -126,9 +122,7 @@ Result<JsonValue, JsonError> read_value(JsonReader& reader, std::size_t max_dept
 Result<JsonValue, JsonError> parse_json(std::string_view text, std::size_t max_depth) {
   JsonReader reader(text);
   auto value = read_value(reader, max_depth);
-  if (!value) {
-    return value;
-  }
+  if (!value) return value;
   VALMORA_TRY(reader.finish());
   return value;
 }

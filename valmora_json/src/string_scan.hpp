@@ -48,9 +48,7 @@ inline const char* skip_read_plain(const char* p, const char* end) noexcept {
         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
                      _mm_cmplt_epi8(bytes, space));
     const auto mask = static_cast<unsigned>(_mm_movemask_epi8(special));
-    if (mask != 0) {
-      return p + std::countr_zero(mask);
-    }
+    if (mask != 0) return p + std::countr_zero(mask);
     p += 16;
   }
 #endif
@@ -78,9 +76,7 @@ inline const char* skip_write_plain(const char* p, const char* end) noexcept {
 #if defined(__SSE2__)
   const char* const begin = p;
   while (end - p >= 16) {
-    if (const unsigned mask = write_special_mask(p); mask != 0) {
-      return p + std::countr_zero(mask);
-    }
+    if (const unsigned mask = write_special_mask(p); mask != 0) return p + std::countr_zero(mask);
     p += 16;
   }
   // A tail shorter than 16 bytes of a text of at least 16 is checked with

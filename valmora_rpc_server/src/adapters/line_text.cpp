@@ -34,9 +34,7 @@ bool is_blank_line(std::string_view text) noexcept {
   const char* const end = p + text.size();
   while (p != end) {
     const utf8::Sequence sequence = utf8::next_sequence(p, end);
-    if (!sequence.valid || !is_white_space(utf8::decode(p, sequence.length))) {
-      return false;
-    }
+    if (!sequence.valid || !is_white_space(utf8::decode(p, sequence.length))) return false;
     p += sequence.length;
   }
   return true;

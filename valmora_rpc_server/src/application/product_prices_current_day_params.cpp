@@ -49,8 +49,9 @@ Result<bool, std::string> decode_bool(const json::JsonValue& value) {
 // double (even 5.0) the wrong type.
 Result<std::uint64_t, std::string> decode_u64(const json::JsonValue& value) {
   if (value.is_unsigned()) return value.as_unsigned();
-  if (value.is_signed())
+  if (value.is_signed()) {
     return fail("invalid value: " + describe_json_value(value) + ", expected u64");
+  }
   return fail(invalid_type(value, "u64"));
 }
 

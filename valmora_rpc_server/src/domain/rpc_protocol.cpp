@@ -34,9 +34,7 @@ Result<std::string, JsonError> read_method(JsonReader& reader) {
 Result<std::optional<JsonValue>, JsonError> read_params(JsonReader& reader) {
   JsonValue value;
   VALMORA_TRY_ASSIGN(value, json::read_value(reader, kMemberDepth));
-  if (value.is_null()) {
-    return std::optional<JsonValue>();
-  }
+  if (value.is_null()) return std::optional<JsonValue>();
   return std::optional<JsonValue>(std::move(value));
 }
 
@@ -49,26 +47,18 @@ Result<RpcRequest, JsonError> read_object_form(JsonReader& reader) {
   while (true) {
     std::optional<std::string_view> member;
     VALMORA_TRY_ASSIGN(member, reader.next_member());
-    if (!member) {
-      break;
-    }
+    if (!member) break;
     const std::string_view name = *member;
     if (name == "id") {
-      if (has_id) {
-        return fail(error_at(reader, "duplicate field `id`"));
-      }
+      if (has_id) return fail(error_at(reader, "duplicate field `id`"));
       has_id = true;
       VALMORA_TRY_ASSIGN(request.id, json::read_value(reader, kMemberDepth));
     } else if (name == "method") {
-      if (has_method) {
-        return fail(error_at(reader, "duplicate field `method`"));
-      }
+      if (has_method) return fail(error_at(reader, "duplicate field `method`"));
       has_method = true;
       VALMORA_TRY_ASSIGN(request.method, read_method(reader));
     } else if (name == "params") {
-      if (has_params) {
-        return fail(error_at(reader, "duplicate field `params`"));
-      }
+      if (has_params) return fail(error_at(reader, "duplicate field `params`"));
       has_params = true;
       VALMORA_TRY_ASSIGN(request.params, read_params(reader));
     } else {
@@ -76,12 +66,8 @@ Result<RpcRequest, JsonError> read_object_form(JsonReader& reader) {
       VALMORA_TRY(reader.skip_value());
     }
   }
-  if (!has_id) {
-    return fail(error_at(reader, "missing field `id`"));
-  }
-  if (!has_method) {
-    return fail(error_at(reader, "missing field `method`"));
-  }
+  if (!has_id) return fail(error_at(reader, "missing field `id`"));
+  if (!has_method) return fail(error_at(reader, "missing field `method`"));
   return request;
 }
 
@@ -93,27 +79,19 @@ Result<RpcRequest, JsonError> read_positional_form(JsonReader& reader) {
   RpcRequest request;
   bool more = false;
   VALMORA_TRY_ASSIGN(more, reader.next_element());
-  if (!more) {
-    return fail(invalid_length());
-  }
+  if (!more) return fail(invalid_length());
   VALMORA_TRY_ASSIGN(request.id, json::read_value(reader, kMemberDepth));
 
   VALMORA_TRY_ASSIGN(more, reader.next_element());
-  if (!more) {
-    return fail(invalid_length());
-  }
+  if (!more) return fail(invalid_length());
   VALMORA_TRY_ASSIGN(request.method, read_method(reader));
 
   VALMORA_TRY_ASSIGN(more, reader.next_element());
-  if (!more) {
-    return request;
-  }
+  if (!more) return request;
   VALMORA_TRY_ASSIGN(request.params, read_params(reader));
 
   VALMORA_TRY_ASSIGN(more, reader.next_element());
-  if (more) {
-    return fail(invalid_length());
-  }
+  if (more) return fail(invalid_length());
   return request;
 }
 
@@ -144,9 +122,7 @@ Result<RpcRequest, JsonError> decode_rpc_request(std::string_view line) {
       : kind == JsonKind::Array ? read_positional_form(reader)
                                 : Result<RpcRequest, JsonError>(fail(error_at(
                                       reader, "invalid type: expected a request object or array")));
-  if (!request) {
-    return request;
-  }
+  if (!request) return request;
   VALMORA_TRY(reader.finish());
   return request;
 }

@@ -28,9 +28,7 @@ Result<void, ProcessError> write_all(Sink& sink, std::span<const char> bytes) {
   while (!bytes.empty()) {
     std::size_t written = 0;
     VALMORA_TRY_ASSIGN(written, sink.write(bytes));
-    if (written == 0) {
-      return fail(ProcessError{std::string(kWriteZeroMessage), std::nullopt});
-    }
+    if (written == 0) return fail(ProcessError{std::string(kWriteZeroMessage), std::nullopt});
     bytes = bytes.subspan(std::min(written, bytes.size()));
   }
   return {};
@@ -46,16 +44,12 @@ Result<void, ProcessError> run_with_io(const Handler& handler, Source input, Sin
   while (true) {
     std::optional<std::string_view> next;
     VALMORA_TRY_ASSIGN(next, lines.next_line());
-    if (!next) {
-      return {};
-    }
+    if (!next) return {};
     const std::string_view line = *next;
     if (!utf8::is_valid(line)) {
       return fail(ProcessError{std::string(kInvalidUtf8Message), std::nullopt});
     }
-    if (is_blank_line(line)) {
-      continue;
-    }
+    if (is_blank_line(line)) continue;
     // The blank test does not trim: the whole line is what gets decoded.
     auto request = domain::decode_rpc_request(line);
     const domain::RpcResponse response = request
@@ -68,9 +62,7 @@ Result<void, ProcessError> run_with_io(const Handler& handler, Source input, Sin
         !written) {
       return written;
     }
-    if (auto flushed = output.flush(); !flushed) {
-      return flushed;
-    }
+    if (auto flushed = output.flush(); !flushed) return flushed;
   }
 }
 
