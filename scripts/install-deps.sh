@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # The server alone (cmake -DBUILD_TESTING=OFF) needs only these.
-  build-essential cmake libcurl4-openssl-dev libidn2-dev libicu-dev
+  build-essential cmake libcurl4-openssl-dev libicu-dev
   # Tests, benchmarks, the clang sanitizer build and the stand-in price API.
   ninja-build pkg-config clang libclang-rt-14-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -37,52 +37,39 @@ Result<JsonValue, JsonError> read_value(JsonReader& reader, std::size_t max_dept
   members.reserve(16);
   for (;;) {
     // Read one value, or open a container.
-    auto kind = reader.peek_kind();
-    if (!kind) {
-      return fail(std::move(kind).error());
-    }
+    JsonKind kind{};
+    VALMORA_TRY_ASSIGN(kind, reader.peek_kind());
     JsonValue value;
     bool complete = true;
-    switch (*kind) {
-      case JsonKind::Null: {
-        auto result = reader.read_null();
-        if (!result) {
-          return fail(std::move(result).error());
-        }
+    switch (kind) {
+      case JsonKind::Null:
+        VALMORA_TRY(reader.read_null());
         break;
-      }
       case JsonKind::Boolean: {
-        auto result = reader.read_bool();
-        if (!result) {
-          return fail(std::move(result).error());
-        }
-        value = JsonValue(*result);
+        bool flag = false;
+        VALMORA_TRY_ASSIGN(flag, reader.read_bool());
+        value = JsonValue(flag);
         break;
       }
       case JsonKind::Number: {
-        auto result = reader.read_number();
-        if (!result) {
-          return fail(std::move(result).error());
-        }
-        switch (result->kind) {
+        JsonNumber number;
+        VALMORA_TRY_ASSIGN(number, reader.read_number());
+        switch (number.kind) {
           case JsonNumber::Kind::Unsigned:
-            value = JsonValue(result->unsigned_value);
+            value = JsonValue(number.unsigned_value);
             break;
           case JsonNumber::Kind::Signed:
-            value = JsonValue(result->signed_value);
+            value = JsonValue(number.signed_value);
             break;
           case JsonNumber::Kind::Double:
-            value = JsonValue(result->double_value);
+            value = JsonValue(number.double_value);
             break;
         }
         break;
       }
       case JsonKind::String: {
         std::string text;
-        auto result = reader.read_string(text);
-        if (!result) {
-          return fail(std::move(result).error());
-        }
+        VALMORA_TRY(reader.read_string(text));
         value = JsonValue(std::move(text));
         break;
       }
@@ -92,11 +79,8 @@ Result<JsonValue, JsonError> read_value(JsonReader& reader, std::size_t max_dept
         if (open.size() >= max_depth) {
           return fail(JsonError{"arrays and objects nest too deeply", at});
         }
-        const bool is_object = *kind == JsonKind::Object;
-        auto result = is_object ? reader.begin_object() : reader.begin_array();
-        if (!result) {
-          return fail(std::move(result).error());
-        }
+        const bool is_object = kind == JsonKind::Object;
+        VALMORA_TRY(is_object ? reader.begin_object() : reader.begin_array());
         open.push_back(OpenContainer{is_object, members.size(), JsonArray()});
         complete = false;
         break;
@@ -107,9 +91,7 @@ Result<JsonValue, JsonError> read_value(JsonReader& reader, std::size_t max_dept
     // that end, until the next value is due.
     for (;;) {
       if (complete) {
-        if (open.empty()) {
-          return value;
-        }
+        if (open.empty()) return value;
         if (open.back().is_object) {
           members.back().value = std::move(value);
         } else {
@@ -118,23 +100,17 @@ Result<JsonValue, JsonError> read_value(JsonReader& reader, std::size_t max_dept
       }
       OpenContainer& top = open.back();
       if (top.is_object) {
-        auto name = reader.next_member();
-        if (!name) {
-          return fail(std::move(name).error());
-        }
-        if (name->has_value()) {
-          members.push_back(JsonMember{std::string(**name), JsonValue()});
+        std::optional<std::string_view> name;
+        VALMORA_TRY_ASSIGN(name, reader.next_member());
+        if (name) {
+          members.push_back(JsonMember{std::string(*name), JsonValue()});
           break;
         }
         value = JsonValue(JsonObject::from_members(take_members(members, top.first_member)));
       } else {
-        auto more = reader.next_element();
-        if (!more) {
-          return fail(std::move(more).error());
-        }
-        if (*more) {
-          break;
-        }
+        bool more = false;
+        VALMORA_TRY_ASSIGN(more, reader.next_element());
+        if (more) break;
         value = JsonValue(std::move(top.elements));
       }
       open.pop_back();
@@ -146,13 +122,8 @@ Result<JsonValue, JsonError> read_value(JsonReader& reader, std::size_t max_dept
 Result<JsonValue, JsonError> parse_json(std::string_view text, std::size_t max_depth) {
   JsonReader reader(text);
   auto value = read_value(reader, max_depth);
-  if (!value) {
-    return value;
-  }
-  auto end = reader.finish();
-  if (!end) {
-    return fail(std::move(end).error());
-  }
+  if (!value) return value;
+  VALMORA_TRY(reader.finish());
   return value;
 }
 

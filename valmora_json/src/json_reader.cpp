@@ -8,6 +8,7 @@
 
 #include "exact_powers_of_ten.hpp"
 #include "string_scan.hpp"
+#include "valmora/base/utf8.hpp"
 
 namespace valmora::json {
 
@@ -38,27 +39,6 @@ bool read_hex4(const char* p, const char* end, unsigned& value) noexcept {
     value = value * 16 + static_cast<unsigned>(digit);
   }
   return true;
-}
-
-void append_utf8(std::string& out, unsigned code_point) {
-  char bytes[4];
-  std::size_t length = 0;
-  if (code_point < 0x80) {
-    bytes[length++] = static_cast<char>(code_point);
-  } else if (code_point < 0x800) {
-    bytes[length++] = static_cast<char>(0xC0 | (code_point >> 6));
-    bytes[length++] = static_cast<char>(0x80 | (code_point & 0x3F));
-  } else if (code_point < 0x10000) {
-    bytes[length++] = static_cast<char>(0xE0 | (code_point >> 12));
-    bytes[length++] = static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-    bytes[length++] = static_cast<char>(0x80 | (code_point & 0x3F));
-  } else {
-    bytes[length++] = static_cast<char>(0xF0 | (code_point >> 18));
-    bytes[length++] = static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
-    bytes[length++] = static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-    bytes[length++] = static_cast<char>(0x80 | (code_point & 0x3F));
-  }
-  out.append(bytes, length);
 }
 
 // Parses a run of decimal digits as an exponent, saturating far beyond any
@@ -165,11 +145,11 @@ bool JsonReader::scan_string(std::string* out, std::string* escape_target, bool*
     }
     // Non-ASCII text usually comes in runs of multi-byte sequences.
     do {
-      const std::size_t length = detail::utf8_sequence_length(p, end);
-      if (length == 0) {
+      const utf8::Sequence sequence = utf8::next_sequence(p, end);
+      if (!sequence.valid) {
         return set_error_at("invalid UTF-8 in string", p);
       }
-      p += length;
+      p += sequence.length;
     } while (p != end && byte_at(p) >= 0x80);
   }
 }
@@ -230,7 +210,7 @@ const char* JsonReader::scan_escape(const char* p, std::string* out) {
         next += 6;
       }
       if (out != nullptr) {
-        append_utf8(*out, code_point);
+        utf8::append(*out, code_point);
       }
       return next;
     }

@@ -38,9 +38,7 @@ void JsonObject::insert_or_assign(std::string name, JsonValue value) {
 
 const JsonValue* JsonObject::find(std::string_view name) const {
   const auto place = std::lower_bound(members_.begin(), members_.end(), name, name_less);
-  if (place != members_.end() && place->name == name) {
-    return &place->value;
-  }
+  if (place != members_.end() && place->name == name) return &place->value;
   return nullptr;
 }
 
@@ -62,9 +60,7 @@ JsonObject JsonObject::from_members(std::vector<JsonMember> members) {
     // are sorted by insertion, which needs no buffer.
     if (members.size() <= 32) {
       for (auto next = members.begin() + 1; next != members.end(); ++next) {
-        if (!less(*next, *(next - 1))) {
-          continue;
-        }
+        if (!less(*next, *(next - 1))) continue;
         JsonMember moving = std::move(*next);
         auto hole = next;
         do {
@@ -82,9 +78,7 @@ JsonObject JsonObject::from_members(std::vector<JsonMember> members) {
       while (last + 1 != members.end() && (last + 1)->name == run->name) {
         ++last;
       }
-      if (kept != last) {
-        *kept = std::move(*last);
-      }
+      if (kept != last) *kept = std::move(*last);
       ++kept;
       run = last + 1;
     }

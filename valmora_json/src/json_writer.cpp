@@ -72,9 +72,7 @@ char* format_short_decimal(char* first, double value) {
   constexpr double kLimit = 1125899906842624.0;  // 2^50
   constexpr int kFirstDigits = 4;
   const double magnitude = std::fabs(value);
-  if (!(magnitude >= 1e-5 && magnitude < kLimit)) {
-    return nullptr;
-  }
+  if (!(magnitude >= 1e-5 && magnitude < kLimit)) return nullptr;
   for (int k = kFirstDigits; k < static_cast<int>(std::size(detail::kExactPowersOfTen)); ++k) {
     // Where a decimal reads back, the product lies within a quarter of its
     // digits and the addition errs by an eighth at most, so adding a half
@@ -82,12 +80,8 @@ char* format_short_decimal(char* first, double value) {
     // NOLINTNEXTLINE(bugprone-incorrect-roundings)
     auto digits_value = static_cast<std::uint64_t>(magnitude * detail::kExactPowersOfTen[k] + 0.5);
     const auto scaled = static_cast<double>(digits_value);
-    if (scaled >= kLimit) {
-      return nullptr;
-    }
-    if (scaled / detail::kExactPowersOfTen[k] != magnitude) {
-      continue;
-    }
+    if (scaled >= kLimit) return nullptr;
+    if (scaled / detail::kExactPowersOfTen[k] != magnitude) continue;
     int fraction_digits = k;
     while (fraction_digits > 0 && digits_value % 10 == 0) {
       digits_value /= 10;
@@ -101,9 +95,7 @@ char* format_short_decimal(char* first, double value) {
     char* const end = buffer + kMaxJsonDoubleSize;
     char* p = end;
     std::uint64_t digits = digits_value;
-    if (fraction_digits == 0) {
-      *--p = '0';
-    }
+    if (fraction_digits == 0) *--p = '0';
     for (int i = 0; i < fraction_digits; ++i) {
       *--p = static_cast<char>('0' + digits % 10);
       digits /= 10;
@@ -113,9 +105,7 @@ char* format_short_decimal(char* first, double value) {
       *--p = static_cast<char>('0' + digits % 10);
       digits /= 10;
     } while (digits != 0);
-    if (value < 0) {
-      *--p = '-';
-    }
+    if (value < 0) *--p = '-';
     std::memcpy(first, p, kMaxJsonDoubleSize);
     return first + (end - p);
   }
@@ -161,18 +151,14 @@ void write_json_string(std::string& out, std::string_view text) {
     out.resize(start + text.size() + 2);
     char* const target = out.data() + start;
     target[0] = '"';
-    if (!text.empty()) {
-      std::memcpy(target + 1, text.data(), text.size());
-    }
+    if (!text.empty()) std::memcpy(target + 1, text.data(), text.size());
     target[text.size() + 1] = '"';
     return;
   }
   out.push_back('"');
   for (;;) {
     out.append(p, static_cast<std::size_t>(run_end - p));
-    if (run_end == end) {
-      break;
-    }
+    if (run_end == end) break;
     write_escape(out, static_cast<unsigned char>(*run_end));
     p = run_end + 1;
     run_end = detail::skip_write_plain(p, end);
@@ -188,12 +174,8 @@ char* format_json_double_to(char* first, double value) {
   if (!std::isfinite(value)) {
     return copy("null");  // not JSON; callers never pass these
   }
-  if (value == 0.0) {
-    return copy(std::signbit(value) ? "-0.0" : "0.0");
-  }
-  if (char* const end = format_short_decimal(first, value)) {
-    return end;
-  }
+  if (value == 0.0) return copy(std::signbit(value) ? "-0.0" : "0.0");
+  if (char* const end = format_short_decimal(first, value)) return end;
   // The shortest digits that read back as `value`, as d.ddde[+-]xx.
   char scientific[32];
   const char* const scientific_end = std::to_chars(scientific, scientific + sizeof scientific,
@@ -201,15 +183,11 @@ char* format_json_double_to(char* first, double value) {
                                          .ptr;
   const char* p = scientific;
   const bool negative = *p == '-';
-  if (negative) {
-    ++p;
-  }
+  if (negative) ++p;
   char digits[20];
   int digit_count = 0;
   for (; p != scientific_end && *p != 'e'; ++p) {
-    if (*p != '.') {
-      digits[digit_count++] = *p;
-    }
+    if (*p != '.') digits[digit_count++] = *p;
   }
   ++p;  // 'e'
   const bool exponent_negative = *p == '-';
@@ -218,15 +196,11 @@ char* format_json_double_to(char* first, double value) {
   for (; p != scientific_end; ++p) {
     exponent = exponent * 10 + (*p - '0');
   }
-  if (exponent_negative) {
-    exponent = -exponent;
-  }
+  if (exponent_negative) exponent = -exponent;
 
   // Value = d.ddd * 10^exponent.
   char* o = first;
-  if (negative) {
-    *o++ = '-';
-  }
+  if (negative) *o++ = '-';
   if (exponent >= -5 && exponent < 16) {
     if (exponent >= 0) {
       const int integer_digits = exponent + 1;
@@ -269,9 +243,7 @@ std::string format_json_double(double value) {
 }
 
 void write_json(std::string& out, const JsonValue& value) {
-  if (write_scalar(out, value)) {
-    return;
-  }
+  if (write_scalar(out, value)) return;
   // Containers are walked with an explicit stack: a value built in code may
   // nest deeper than any call stack allows.
   std::vector<OpenContainer> open;
@@ -311,9 +283,7 @@ void write_json(std::string& out, const JsonValue& value) {
     }
     if (element == nullptr) {
       open.pop_back();
-      if (open.empty()) {
-        return;
-      }
+      if (open.empty()) return;
     } else if (!write_scalar(out, *element)) {
       current = element;
     }

@@ -48,9 +48,7 @@ inline const char* skip_read_plain(const char* p, const char* end) noexcept {
         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
                      _mm_cmplt_epi8(bytes, space));
     const auto mask = static_cast<unsigned>(_mm_movemask_epi8(special));
-    if (mask != 0) {
-      return p + std::countr_zero(mask);
-    }
+    if (mask != 0) return p + std::countr_zero(mask);
     p += 16;
   }
 #endif
@@ -78,9 +76,7 @@ inline const char* skip_write_plain(const char* p, const char* end) noexcept {
 #if defined(__SSE2__)
   const char* const begin = p;
   while (end - p >= 16) {
-    if (const unsigned mask = write_special_mask(p); mask != 0) {
-      return p + std::countr_zero(mask);
-    }
+    if (const unsigned mask = write_special_mask(p); mask != 0) return p + std::countr_zero(mask);
     p += 16;
   }
   // A tail shorter than 16 bytes of a text of at least 16 is checked with
@@ -94,43 +90,6 @@ inline const char* skip_write_plain(const char* p, const char* end) noexcept {
     ++p;
   }
   return p;
-}
-
-// The length of the well-formed UTF-8 sequence of two to four bytes that
-// starts at `p`, or 0 when there is none: overlong forms, UTF-16 surrogates
-// and code points above U+10FFFF are refused.
-inline std::size_t utf8_sequence_length(const char* p, const char* end) noexcept {
-  const unsigned lead = byte_at(p);
-  const auto available = static_cast<std::size_t>(end - p);
-  const auto in = [](unsigned byte, unsigned low, unsigned high) {
-    return byte >= low && byte <= high;
-  };
-  if (lead < 0xC2) {
-    return 0;
-  }
-  if (lead < 0xE0) {
-    return available >= 2 && in(byte_at(p + 1), 0x80, 0xBF) ? 2 : 0;
-  }
-  if (lead < 0xF0) {
-    if (available < 3) {
-      return 0;
-    }
-    const unsigned low = lead == 0xE0 ? 0xA0 : 0x80;
-    const unsigned high = lead == 0xED ? 0x9F : 0xBF;
-    return in(byte_at(p + 1), low, high) && in(byte_at(p + 2), 0x80, 0xBF) ? 3 : 0;
-  }
-  if (lead < 0xF5) {
-    if (available < 4) {
-      return 0;
-    }
-    const unsigned low = lead == 0xF0 ? 0x90 : 0x80;
-    const unsigned high = lead == 0xF4 ? 0x8F : 0xBF;
-    return in(byte_at(p + 1), low, high) && in(byte_at(p + 2), 0x80, 0xBF) &&
-                   in(byte_at(p + 3), 0x80, 0xBF)
-               ? 4
-               : 0;
-  }
-  return 0;
 }
 
 }  // namespace valmora::json::detail

@@ -49,5 +49,18 @@ TEST(JsonTextAppenderTest, GivesTheWritersTextAcrossBufferEdges) {
   EXPECT_TRUE(appended == expected);
 }
 
+// A writer that never calls flush() still leaves the whole text behind.
+TEST(JsonTextAppenderTest, HandsOverTheBufferedTailWhenItGoes) {
+  std::string out = "[";
+  {
+    JsonTextAppender appender(out);
+    appender.string("tail");
+    appender.raw(",");
+    appender.integer(42);
+    EXPECT_EQ(out, "[");  // still buffered
+  }
+  EXPECT_EQ(out, "[\"tail\",42");
+}
+
 }  // namespace
 }  // namespace valmora::json

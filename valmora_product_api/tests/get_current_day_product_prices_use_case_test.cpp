@@ -59,7 +59,8 @@ TEST(GetCurrentDayProductPricesUseCaseTest, HandsTheQueryAndTheOutcomeThroughUnc
   };
   for (const ProductPricesCurrentDayQuery& query : queries) {
     for (const Outcome& outcome : outcomes) {
-      const GetCurrentDayProductPricesUseCase use_case(ScriptedSource{outcome});
+      const ScriptedSource source{outcome};
+      const GetCurrentDayProductPricesUseCase use_case(source);
       const Outcome result = use_case.execute(query);
       ASSERT_EQ(result.has_value(), outcome.has_value());
       if (result.has_value()) {
@@ -67,7 +68,8 @@ TEST(GetCurrentDayProductPricesUseCaseTest, HandsTheQueryAndTheOutcomeThroughUnc
       } else {
         EXPECT_EQ(result.error(), outcome.error());
       }
-      EXPECT_EQ(*use_case.source().asked, std::vector<ProductPricesCurrentDayQuery>{query});
+      // The copy in the use case shares the list.
+      EXPECT_EQ(*source.asked, std::vector<ProductPricesCurrentDayQuery>{query});
     }
   }
 }

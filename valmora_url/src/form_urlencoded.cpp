@@ -11,12 +11,12 @@ void append_form_encoded(std::string& out, std::string_view text) {
   std::size_t run = 0;  // start of the bytes that stay as they are
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto byte = static_cast<unsigned char>(text[i]);
-    if (!in_encode_set(byte, EncodeSet::kFormUrlencoded)) continue;
+    if (!in_encode_set(byte, EncodeSet::FormUrlencoded)) continue;
     out.append(text, run, i - run);
     if (byte == ' ') {
       out.push_back('+');
     } else {
-      append_percent_encoded(out, byte, EncodeSet::kFormUrlencoded);
+      append_percent_encoded(out, byte, EncodeSet::FormUrlencoded);
     }
     run = i + 1;
   }

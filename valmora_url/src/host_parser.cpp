@@ -6,7 +6,7 @@
 #include "ipv4_address.hpp"
 #include "ipv6_address.hpp"
 #include "percent_encoding.hpp"
-#include "utf8.hpp"
+#include "valmora/base/utf8.hpp"
 
 namespace valmora::url::detail {
 namespace {
@@ -17,7 +17,7 @@ std::optional<std::string> parse_opaque_host(std::string_view input) {
   }
   std::string out;
   out.reserve(input.size());
-  append_percent_encoded(out, input, EncodeSet::kC0Control);
+  append_percent_encoded(out, input, EncodeSet::C0Control);
   return out;
 }
 
@@ -61,7 +61,7 @@ std::optional<std::string> parse_host(std::string_view input, bool is_opaque) {
   }
   if (is_opaque) return parse_opaque_host(input);
   std::string decoded = percent_decode(input);
-  if (!is_valid_utf8(decoded)) decoded = replace_invalid_utf8(decoded);
+  if (!utf8::is_valid(decoded)) decoded = utf8::replace_invalid(decoded);
   auto ascii = domain_to_ascii(decoded);
   if (!ascii) return std::nullopt;
   if (ends_in_a_number(*ascii)) {

@@ -14,27 +14,27 @@ constexpr bool contains(std::string_view chars, unsigned char byte) {
 constexpr bool in_set_slow(unsigned char byte, EncodeSet set) {
   if (byte < 0x20 || byte > 0x7E) return true;
   switch (set) {
-    case EncodeSet::kC0Control:
+    case EncodeSet::C0Control:
       return false;
-    case EncodeSet::kFragment:
+    case EncodeSet::Fragment:
       return contains(" \"<>`", byte);
-    case EncodeSet::kQuery:
+    case EncodeSet::Query:
       return contains(" \"#<>", byte);
-    case EncodeSet::kSpecialQuery:
-      return in_set_slow(byte, EncodeSet::kQuery) || byte == '\'';
-    case EncodeSet::kPath:
-      return in_set_slow(byte, EncodeSet::kQuery) || contains("?^`{}", byte);
-    case EncodeSet::kUserinfo:
-      return in_set_slow(byte, EncodeSet::kPath) || contains("/:;=@[\\]|", byte);
-    case EncodeSet::kComponent:
-      return in_set_slow(byte, EncodeSet::kUserinfo) || contains("$%&+,", byte);
-    case EncodeSet::kFormUrlencoded:
-      return in_set_slow(byte, EncodeSet::kComponent) || contains("!'()~", byte);
+    case EncodeSet::SpecialQuery:
+      return in_set_slow(byte, EncodeSet::Query) || byte == '\'';
+    case EncodeSet::Path:
+      return in_set_slow(byte, EncodeSet::Query) || contains("?^`{}", byte);
+    case EncodeSet::Userinfo:
+      return in_set_slow(byte, EncodeSet::Path) || contains("/:;=@[\\]|", byte);
+    case EncodeSet::Component:
+      return in_set_slow(byte, EncodeSet::Userinfo) || contains("$%&+,", byte);
+    case EncodeSet::FormUrlencoded:
+      return in_set_slow(byte, EncodeSet::Component) || contains("!'()~", byte);
   }
   return true;
 }
 
-constexpr int kSetCount = static_cast<int>(EncodeSet::kFormUrlencoded) + 1;
+constexpr int kSetCount = static_cast<int>(EncodeSet::FormUrlencoded) + 1;
 
 constexpr std::array<unsigned char, 256> make_table() {
   std::array<unsigned char, 256> table{};

@@ -10,14 +10,14 @@ namespace valmora::url::detail {
 // before it except where noted. Bytes of 0x80 and above are in every set, so
 // encoding UTF-8 byte by byte encodes each non-ASCII code point.
 enum class EncodeSet {
-  kC0Control,
-  kFragment,        // C0 control set and space " < > `
-  kQuery,           // C0 control set and space " # < >
-  kSpecialQuery,    // query set and '
-  kPath,            // query set and ? ^ ` { }
-  kUserinfo,        // path set and / : ; = @ [ \ ] | ^
-  kComponent,       // userinfo set and $ % & + ,
-  kFormUrlencoded,  // component set and ! ' ( ) ~
+  C0Control,
+  Fragment,        // C0 control set and space " < > `
+  Query,           // C0 control set and space " # < >
+  SpecialQuery,    // query set and '
+  Path,            // query set and ? ^ ` { }
+  Userinfo,        // path set and / : ; = @ [ \ ] | ^
+  Component,       // userinfo set and $ % & + ,
+  FormUrlencoded,  // component set and ! ' ( ) ~
 };
 
 // Bit `set` of entry `byte` tells whether the byte is in that set.

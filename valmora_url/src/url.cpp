@@ -5,7 +5,7 @@
 
 #include "form_urlencoded.hpp"
 #include "url_record.hpp"
-#include "utf8.hpp"
+#include "valmora/base/utf8.hpp"
 
 namespace valmora::url {
 namespace detail {
@@ -98,8 +98,8 @@ bool is_tab_or_newline(char c) noexcept { return c == '\t' || c == '\n' || c == 
 
 std::optional<Url> Url::parse(std::string_view input, const Url* base) {
   std::string storage;
-  if (!detail::is_valid_utf8(input)) {
-    storage = detail::replace_invalid_utf8(input);
+  if (!utf8::is_valid(input)) {
+    storage = utf8::replace_invalid(input);
     input = storage;
   }
   while (!input.empty() && is_c0_control_or_space(input.front())) input.remove_prefix(1);

@@ -9,26 +9,26 @@ namespace valmora::url::detail {
 namespace {
 
 enum class State {
-  kSchemeStart,
-  kScheme,
-  kNoScheme,
-  kSpecialRelativeOrAuthority,
-  kPathOrAuthority,
-  kRelative,
-  kRelativeSlash,
-  kSpecialAuthoritySlashes,
-  kSpecialAuthorityIgnoreSlashes,
-  kAuthority,
-  kHost,
-  kPort,
-  kFile,
-  kFileSlash,
-  kFileHost,
-  kPathStart,
-  kPath,
-  kOpaquePath,
-  kQuery,
-  kFragment,
+  SchemeStart,
+  Scheme,
+  NoScheme,
+  SpecialRelativeOrAuthority,
+  PathOrAuthority,
+  Relative,
+  RelativeSlash,
+  SpecialAuthoritySlashes,
+  SpecialAuthorityIgnoreSlashes,
+  Authority,
+  Host,
+  Port,
+  File,
+  FileSlash,
+  FileHost,
+  PathStart,
+  Path,
+  OpaquePath,
+  Query,
+  Fragment,
 };
 
 constexpr int kEof = -1;
@@ -132,7 +132,7 @@ class Parser {
 };
 
 std::optional<UrlRecord> Parser::run() {
-  State state = State::kSchemeStart;
+  State state = State::SchemeStart;
   std::string buffer;
   bool at_sign_seen = false;
   bool inside_brackets = false;
@@ -146,44 +146,44 @@ std::optional<UrlRecord> Parser::run() {
   for (std::ptrdiff_t p = 0;; ++p) {
     const int c = at(p);
     switch (state) {
-      case State::kSchemeStart:
+      case State::SchemeStart:
         if (is_ascii_alpha(c)) {
           buffer.push_back(to_lower(c));
-          state = State::kScheme;
+          state = State::Scheme;
         } else {
-          state = State::kNoScheme;
+          state = State::NoScheme;
           --p;
         }
         break;
 
-      case State::kScheme:
+      case State::Scheme:
         if (is_ascii_alpha(c) || is_ascii_digit(c) || c == '+' || c == '-' || c == '.') {
           buffer.push_back(to_lower(c));
         } else if (c == ':') {
           set_scheme(buffer);
           buffer.clear();
           if (url_.scheme == "file") {
-            state = State::kFile;
+            state = State::File;
           } else if (special_ && base_ != nullptr && base_->scheme == url_.scheme) {
-            state = State::kSpecialRelativeOrAuthority;
+            state = State::SpecialRelativeOrAuthority;
           } else if (special_) {
-            state = State::kSpecialAuthoritySlashes;
+            state = State::SpecialAuthoritySlashes;
           } else if (at(p + 1) == '/') {
-            state = State::kPathOrAuthority;
+            state = State::PathOrAuthority;
             ++p;
           } else {
             url_.opaque_path = true;
-            state = State::kOpaquePath;
+            state = State::OpaquePath;
           }
         } else {
           // Not a scheme after all: read the whole input again as a reference.
           buffer.clear();
-          state = State::kNoScheme;
+          state = State::NoScheme;
           p = -1;
         }
         break;
 
-      case State::kNoScheme:
+      case State::NoScheme:
         if (base_ == nullptr || (base_->opaque_path && c != '#')) return std::nullopt;
         if (base_->opaque_path) {
           set_scheme(base_->scheme);
@@ -191,72 +191,72 @@ std::optional<UrlRecord> Parser::run() {
           url_.path.assign(base_->path);
           copy_base_query();
           url_.fragment.emplace();
-          state = State::kFragment;
+          state = State::Fragment;
         } else if (base_->scheme != "file") {
-          state = State::kRelative;
+          state = State::Relative;
           --p;
         } else {
-          state = State::kFile;
+          state = State::File;
           --p;
         }
         break;
 
-      case State::kSpecialRelativeOrAuthority:
+      case State::SpecialRelativeOrAuthority:
         if (c == '/' && at(p + 1) == '/') {
-          state = State::kSpecialAuthorityIgnoreSlashes;
+          state = State::SpecialAuthorityIgnoreSlashes;
           ++p;
         } else {
-          state = State::kRelative;
+          state = State::Relative;
           --p;
         }
         break;
 
-      case State::kPathOrAuthority:
+      case State::PathOrAuthority:
         if (c == '/') {
-          state = State::kAuthority;
+          state = State::Authority;
         } else {
-          state = State::kPath;
+          state = State::Path;
           --p;
         }
         break;
 
-      case State::kRelative:
+      case State::Relative:
         set_scheme(base_->scheme);
         if (c == '/' || (special_ && c == '\\')) {
-          state = State::kRelativeSlash;
+          state = State::RelativeSlash;
         } else {
           copy_base_authority();
           url_.path.assign(base_->path);
           copy_base_query();
           if (c == '?') {
             url_.query.emplace();
-            state = State::kQuery;
+            state = State::Query;
           } else if (c == '#') {
             url_.fragment.emplace();
-            state = State::kFragment;
+            state = State::Fragment;
           } else if (c != kEof) {
             url_.query.reset();
             shorten_path();
-            state = State::kPath;
+            state = State::Path;
             --p;
           }
         }
         break;
 
-      case State::kRelativeSlash:
+      case State::RelativeSlash:
         if (special_ && (c == '/' || c == '\\')) {
-          state = State::kSpecialAuthorityIgnoreSlashes;
+          state = State::SpecialAuthorityIgnoreSlashes;
         } else if (c == '/') {
-          state = State::kAuthority;
+          state = State::Authority;
         } else {
           copy_base_authority();
-          state = State::kPath;
+          state = State::Path;
           --p;
         }
         break;
 
-      case State::kSpecialAuthoritySlashes:
-        state = State::kSpecialAuthorityIgnoreSlashes;
+      case State::SpecialAuthoritySlashes:
+        state = State::SpecialAuthorityIgnoreSlashes;
         if (c == '/' && at(p + 1) == '/') {
           ++p;
         } else {
@@ -264,14 +264,14 @@ std::optional<UrlRecord> Parser::run() {
         }
         break;
 
-      case State::kSpecialAuthorityIgnoreSlashes:
+      case State::SpecialAuthorityIgnoreSlashes:
         if (c != '/' && c != '\\') {
-          state = State::kAuthority;
+          state = State::Authority;
           --p;
         }
         break;
 
-      case State::kAuthority:
+      case State::Authority:
         if (c == '@') {
           if (at_sign_seen) (password_token_seen ? url_.password : url_.username).append("%40");
           at_sign_seen = true;
@@ -281,7 +281,7 @@ std::optional<UrlRecord> Parser::run() {
               continue;
             }
             append_percent_encoded(password_token_seen ? url_.password : url_.username,
-                                   static_cast<unsigned char>(b), EncodeSet::kUserinfo);
+                                   static_cast<unsigned char>(b), EncodeSet::Userinfo);
           }
           buffer.clear();
         } else if (c == kEof || c == '/' || c == '?' || c == '#' || (special_ && c == '\\')) {
@@ -289,20 +289,20 @@ std::optional<UrlRecord> Parser::run() {
           // Read the host from where the user information ended.
           p -= static_cast<std::ptrdiff_t>(buffer.size()) + 1;
           buffer.clear();
-          state = State::kHost;
+          state = State::Host;
         } else {
           buffer.push_back(static_cast<char>(c));
         }
         break;
 
-      case State::kHost:
+      case State::Host:
         if (c == ':' && !inside_brackets) {
           if (buffer.empty()) return std::nullopt;
           auto host = parse_host(buffer, !special_);
           if (!host) return std::nullopt;
           url_.host = std::move(host);
           buffer.clear();
-          state = State::kPort;
+          state = State::Port;
         } else if (c == kEof || c == '/' || c == '?' || c == '#' || (special_ && c == '\\')) {
           --p;
           if (special_ && buffer.empty()) return std::nullopt;
@@ -310,7 +310,7 @@ std::optional<UrlRecord> Parser::run() {
           if (!host) return std::nullopt;
           url_.host = std::move(host);
           buffer.clear();
-          state = State::kPathStart;
+          state = State::PathStart;
         } else {
           if (c == '[') inside_brackets = true;
           if (c == ']') inside_brackets = false;
@@ -318,7 +318,7 @@ std::optional<UrlRecord> Parser::run() {
         }
         break;
 
-      case State::kPort:
+      case State::Port:
         if (is_ascii_digit(c)) {
           // Saturates above the largest port, so long digit runs cannot overflow.
           port_value = port_value * 10 + static_cast<std::uint32_t>(c - '0');
@@ -334,18 +334,18 @@ std::optional<UrlRecord> Parser::run() {
               url_.port = port;
             }
           }
-          state = State::kPathStart;
+          state = State::PathStart;
           --p;
         } else {
           return std::nullopt;
         }
         break;
 
-      case State::kFile:
+      case State::File:
         set_scheme("file");
         url_.host.emplace();
         if (c == '/' || c == '\\') {
-          state = State::kFileSlash;
+          state = State::FileSlash;
         } else if (base_ != nullptr && base_->scheme == "file") {
           if (base_->host) {
             url_.host.emplace(*base_->host);
@@ -356,10 +356,10 @@ std::optional<UrlRecord> Parser::run() {
           copy_base_query();
           if (c == '?') {
             url_.query.emplace();
-            state = State::kQuery;
+            state = State::Query;
           } else if (c == '#') {
             url_.fragment.emplace();
-            state = State::kFragment;
+            state = State::Fragment;
           } else if (c != kEof) {
             url_.query.reset();
             if (!starts_with_windows_drive_letter(rest_from(p))) {
@@ -367,18 +367,18 @@ std::optional<UrlRecord> Parser::run() {
             } else {
               url_.path.clear();
             }
-            state = State::kPath;
+            state = State::Path;
             --p;
           }
         } else {
-          state = State::kPath;
+          state = State::Path;
           --p;
         }
         break;
 
-      case State::kFileSlash:
+      case State::FileSlash:
         if (c == '/' || c == '\\') {
-          state = State::kFileHost;
+          state = State::FileHost;
         } else {
           if (base_ != nullptr && base_->scheme == "file") {
             if (base_->host) {
@@ -393,50 +393,50 @@ std::optional<UrlRecord> Parser::run() {
               url_.path.append(base_first);
             }
           }
-          state = State::kPath;
+          state = State::Path;
           --p;
         }
         break;
 
-      case State::kFileHost:
+      case State::FileHost:
         if (c == kEof || c == '/' || c == '\\' || c == '?' || c == '#') {
           --p;
           if (is_windows_drive_letter(buffer)) {
             // The drive letter stays in the buffer as the first path segment.
-            state = State::kPath;
+            state = State::Path;
           } else if (buffer.empty()) {
             url_.host.emplace();
-            state = State::kPathStart;
+            state = State::PathStart;
           } else {
             auto host = parse_host(buffer, false);
             if (!host) return std::nullopt;
             if (*host == "localhost") host->clear();
             url_.host = std::move(host);
             buffer.clear();
-            state = State::kPathStart;
+            state = State::PathStart;
           }
         } else {
           buffer.push_back(static_cast<char>(c));
         }
         break;
 
-      case State::kPathStart:
+      case State::PathStart:
         if (special_) {
-          state = State::kPath;
+          state = State::Path;
           if (c != '/' && c != '\\') --p;
         } else if (c == '?') {
           url_.query.emplace();
-          state = State::kQuery;
+          state = State::Query;
         } else if (c == '#') {
           url_.fragment.emplace();
-          state = State::kFragment;
+          state = State::Fragment;
         } else if (c != kEof) {
-          state = State::kPath;
+          state = State::Path;
           if (c != '/') --p;
         }
         break;
 
-      case State::kPath:
+      case State::Path:
         if (c == kEof || c == '/' || (special_ && c == '\\') || c == '?' || c == '#') {
           const bool slash = c == '/' || (special_ && c == '\\');
           if (is_double_dot_segment(buffer)) {
@@ -454,47 +454,47 @@ std::optional<UrlRecord> Parser::run() {
           buffer.clear();
           if (c == '?') {
             url_.query.emplace();
-            state = State::kQuery;
+            state = State::Query;
           } else if (c == '#') {
             url_.fragment.emplace();
-            state = State::kFragment;
+            state = State::Fragment;
           }
         } else {
-          append_percent_encoded(buffer, static_cast<unsigned char>(c), EncodeSet::kPath);
+          append_percent_encoded(buffer, static_cast<unsigned char>(c), EncodeSet::Path);
         }
         break;
 
-      case State::kOpaquePath:
+      case State::OpaquePath:
         if (c == '?') {
           url_.query.emplace();
-          state = State::kQuery;
+          state = State::Query;
         } else if (c == '#') {
           url_.fragment.emplace();
-          state = State::kFragment;
+          state = State::Fragment;
         } else if (c == ' ') {
           // A space right before the query or fragment would be lost when the
           // href is parsed again, so it is kept encoded there.
           const int next = at(p + 1);
           url_.path.append(next == '?' || next == '#' ? "%20" : " ");
         } else if (c != kEof) {
-          append_percent_encoded(url_.path, static_cast<unsigned char>(c), EncodeSet::kC0Control);
+          append_percent_encoded(url_.path, static_cast<unsigned char>(c), EncodeSet::C0Control);
         }
         break;
 
-      case State::kQuery:
+      case State::Query:
         if (c == '#') {
           url_.fragment.emplace();
-          state = State::kFragment;
+          state = State::Fragment;
         } else if (c != kEof) {
           append_percent_encoded(*url_.query, static_cast<unsigned char>(c),
-                                 special_ ? EncodeSet::kSpecialQuery : EncodeSet::kQuery);
+                                 special_ ? EncodeSet::SpecialQuery : EncodeSet::Query);
         }
         break;
 
-      case State::kFragment:
+      case State::Fragment:
         if (c != kEof) {
           append_percent_encoded(*url_.fragment, static_cast<unsigned char>(c),
-                                 EncodeSet::kFragment);
+                                 EncodeSet::Fragment);
         }
         break;
     }

@@ -3,26 +3,10 @@
 #include <cstddef>
 #include <optional>
 
+#include "valmora/base/utf8.hpp"
+
 namespace valmora::url::detail {
 namespace {
-
-void append_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
 
 // What newer UTS #46 tables (Unicode 16) do with code points that the ICU of
 // Debian 12 (Unicode 15.0) still rejects or maps otherwise: Georgian capitals
@@ -74,25 +58,20 @@ std::optional<char32_t> newer_uts46_mapping(char32_t cp) noexcept {
 std::string apply_newer_uts46_mappings(std::string_view domain) {
   std::string out;
   out.reserve(domain.size());
-  std::size_t i = 0;
-  while (i < domain.size()) {
-    const auto lead = static_cast<unsigned char>(domain[i]);
-    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    if (length == 1 || i + length > domain.size()) {
-      out.push_back(domain[i++]);
-      continue;
-    }
-    char32_t cp = lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-      cp = (cp << 6) | (static_cast<unsigned char>(domain[i + k]) & 0x3F);
-    }
-    const auto mapped = newer_uts46_mapping(cp);
+  const char* p = domain.data();
+  const char* const end = p + domain.size();
+  while (p != end) {
+    // The host parser hands over well-formed text; anything else is kept as is.
+    const utf8::Sequence sequence = utf8::next_sequence(p, end);
+    const auto mapped = sequence.valid && sequence.length > 1
+                            ? newer_uts46_mapping(utf8::decode(p, sequence.length))
+                            : std::nullopt;
     if (!mapped) {
-      out.append(domain.substr(i, length));
+      out.append(p, sequence.length);
     } else if (*mapped != 0) {
-      append_utf8(out, *mapped);
+      utf8::append(out, *mapped);
     }
-    i += length;
+    p += sequence.length;
   }
   return out;
 }

@@ -49,7 +49,7 @@ TEST(IdnaConformance, IdnaTestV2) {
   int skipped = 0;
   int known_failures = 0;
   for (const TestJson& test : data->items) {
-    if (test.kind != TestJson::Kind::kObject) continue;
+    if (test.kind != TestJson::Kind::Object) continue;
     const TestJson* input = test.find("input");
     const TestJson* output = test.find("output");
     if (input == nullptr || !input->is_string() || output == nullptr) continue;

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "valmora/base/utf8.hpp"
+
 namespace valmora::url::testing {
 namespace {
 
@@ -17,12 +19,12 @@ class Reader {
     if (pos_ >= text_.size()) return false;
     const char c = text_[pos_];
     if (c == '"') {
-      out.kind = TestJson::Kind::kString;
+      out.kind = TestJson::Kind::String;
       return string(out.text);
     }
     if (c == '[') {
       ++pos_;
-      out.kind = TestJson::Kind::kArray;
+      out.kind = TestJson::Kind::Array;
       skip_space();
       if (peek(']')) return ++pos_, true;
       while (true) {
@@ -41,7 +43,7 @@ class Reader {
     }
     if (c == '{') {
       ++pos_;
-      out.kind = TestJson::Kind::kObject;
+      out.kind = TestJson::Kind::Object;
       skip_space();
       if (peek('}')) return ++pos_, true;
       while (true) {
@@ -65,16 +67,16 @@ class Reader {
         }
       }
     }
-    if (literal("null")) return out.kind = TestJson::Kind::kNull, true;
-    if (literal("true")) return out.kind = TestJson::Kind::kBool, out.boolean = true, true;
-    if (literal("false")) return out.kind = TestJson::Kind::kBool, true;
+    if (literal("null")) return out.kind = TestJson::Kind::Null, true;
+    if (literal("true")) return out.kind = TestJson::Kind::Bool, out.boolean = true, true;
+    if (literal("false")) return out.kind = TestJson::Kind::Bool, true;
     const std::size_t start = pos_;
     while (pos_ < text_.size() &&
            std::string_view("+-.0123456789eE").find(text_[pos_]) != std::string_view::npos) {
       ++pos_;
     }
     if (pos_ == start) return false;
-    out.kind = TestJson::Kind::kNumber;
+    out.kind = TestJson::Kind::Number;
     out.text.assign(text_.substr(start, pos_ - start));
     return true;
   }
@@ -114,23 +116,6 @@ class Reader {
       }
     }
     return true;
-  }
-  static void append_utf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
   }
   bool string(std::string& out) {
     ++pos_;  // the opening quote
@@ -178,7 +163,7 @@ class Reader {
             }
           }
           if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;  // lone surrogate
-          append_utf8(out, cp);
+          utf8::append(out, cp);
           break;
         }
         default:

@@ -12,8 +12,8 @@ namespace valmora::url::testing {
 // UTF-8, a lone surrogate escape as U+FFFD (what a browser does when it turns
 // such a string into a URL string).
 struct TestJson {
-  enum class Kind { kNull, kBool, kNumber, kString, kArray, kObject };
-  Kind kind = Kind::kNull;
+  enum class Kind { Null, Bool, Number, String, Array, Object };
+  Kind kind = Kind::Null;
   bool boolean = false;
   std::string text;  // string value, or the number as written
   std::vector<TestJson> items;
@@ -22,8 +22,8 @@ struct TestJson {
   std::vector<TestJson> member_values;
 
   const TestJson* find(std::string_view name) const;
-  bool is_string() const { return kind == Kind::kString; }
-  bool is_null() const { return kind == Kind::kNull; }
+  bool is_string() const { return kind == Kind::String; }
+  bool is_null() const { return kind == Kind::Null; }
 };
 
 // Parses `text`; nullopt when it is not valid JSON.

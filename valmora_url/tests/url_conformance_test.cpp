@@ -131,7 +131,7 @@ TEST(UrlConformance, UrlTestData) {
   int passed = 0;
   int total = 0;
   for (const TestJson& test : data->items) {
-    if (test.kind != TestJson::Kind::kObject) continue;
+    if (test.kind != TestJson::Kind::Object) continue;
     ++total;
     const std::string problem = run_case(test);
     if (problem.empty()) {

@@ -46,7 +46,8 @@ TEST(GetVersionUseCaseTest, HandsTheOutcomeThroughUnchanged) {
       fail(VersionError::source_unavailable("error sending request for url (u)")),
   };
   for (const Outcome& outcome : outcomes) {
-    const GetVersionUseCase use_case(ScriptedSource{outcome});
+    const ScriptedSource source{outcome};
+    const GetVersionUseCase use_case(source);
     const Outcome result = use_case.execute();
     ASSERT_EQ(result.has_value(), outcome.has_value());
     if (result.has_value()) {
@@ -54,7 +55,7 @@ TEST(GetVersionUseCaseTest, HandsTheOutcomeThroughUnchanged) {
     } else {
       EXPECT_EQ(result.error(), outcome.error());
     }
-    EXPECT_EQ(*use_case.source().calls, 1);
+    EXPECT_EQ(*source.calls, 1);  // the copy in the use case shares the count
   }
 }
 

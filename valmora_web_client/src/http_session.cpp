@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstddef>
 #include <limits>
-#include <new>
 #include <string_view>
 
 #include "reason_phrase.hpp"
@@ -70,6 +69,15 @@ std::string header_line(const std::string& name, const std::string& value) {
   return value.empty() ? name + ";" : name + ": " + value;
 }
 
+// False when libcurl is out of memory; the list is then left as it was.
+bool append_line(CurlHeaderList& list, const std::string& line) {
+  curl_slist* const head = curl_slist_append(list.get(), line.c_str());
+  if (head == nullptr) return false;
+  // The head stays the same once the list has one; the first line makes it.
+  if (!list) list.reset(head);
+  return true;
+}
+
 }  // namespace
 
 void HttpSession::Exchange::start(std::string& body_buffer) {
@@ -86,8 +94,8 @@ void HttpSession::Exchange::start(std::string& body_buffer) {
 
 std::shared_ptr<HttpSession> HttpSession::create(HttpSessionSettings settings) {
   if (!global_init()) return nullptr;
-  std::shared_ptr<HttpSession> session(new (std::nothrow) HttpSession(std::move(settings)));
-  if (!session || !session->configure()) return nullptr;
+  std::shared_ptr<HttpSession> session(new HttpSession(std::move(settings)));
+  if (!session->configure()) return nullptr;
   return session;
 }
 
@@ -97,33 +105,21 @@ HttpSession::HttpSession(HttpSessionSettings settings) : settings_(std::move(set
   always_fails_ = settings_.timeout.count() == 0 || settings_.connect_timeout.count() == 0;
 }
 
-HttpSession::~HttpSession() {
-  if (curl_ != nullptr) curl_easy_cleanup(curl_);
-  curl_slist_free_all(headers_);
-  curl_slist_free_all(cross_origin_headers_);
-}
-
 bool HttpSession::configure() {
-  curl_ = curl_easy_init();
-  if (curl_ == nullptr) return false;
-  exchange_.curl = curl_;
+  curl_.reset(curl_easy_init());
+  if (!curl_) return false;
+  exchange_.curl = curl_.get();
 
   for (const auto& [name, value] : settings_.headers) {
     const std::string line = header_line(name, value);
-    curl_slist* appended = curl_slist_append(headers_, line.c_str());
-    if (appended == nullptr) return false;
-    headers_ = appended;
-    if (!carries_credentials(name)) {
-      appended = curl_slist_append(cross_origin_headers_, line.c_str());
-      if (appended == nullptr) return false;
-      cross_origin_headers_ = appended;
-    }
+    if (!append_line(headers_, line)) return false;
+    if (!carries_credentials(name) && !append_line(cross_origin_headers_, line)) return false;
   }
 
   const long connect_timeout_ms = static_cast<long>(
       std::min<std::uint64_t>(settings_.connect_timeout.count(), kLongestTimeoutMs));
   current_timeout_ms_ = total_timeout_ms_;
-  current_headers_ = headers_;
+  current_headers_ = headers_.get();
   const TrustAnchors& trust = settings_.trust_anchors;
   const char* ca_file = trust.file.empty() ? nullptr : trust.file.c_str();
   // Debian's libcurl names a CA directory as well as the bundle, which turns
@@ -131,64 +127,69 @@ bool HttpSession::configure() {
   const char* ca_directory = trust.directory.empty() ? nullptr : trust.directory.c_str();
   const char* proxy = settings_.proxy ? settings_.proxy->c_str() : "";
 
+  CURL* const curl = curl_.get();
   bool ok = true;
   const auto set = [&](CURLcode code) { ok = ok && code == CURLE_OK; };
-  set(curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L));
-  set(curl_easy_setopt(curl_, CURLOPT_HTTPGET, 1L));
-  set(curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "http,https"));
+  set(curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L));
+  set(curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L));
+  set(curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https"));
   // Redirects are followed here, with the URL Standard's resolution.
-  set(curl_easy_setopt(curl_, CURLOPT_FOLLOWLOCATION, 0L));
+  set(curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L));
   // The URL is already normalised; libcurl must not touch its path again.
-  set(curl_easy_setopt(curl_, CURLOPT_PATH_AS_IS, 1L));
-  set(curl_easy_setopt(curl_, CURLOPT_HTTP_VERSION, long{CURL_HTTP_VERSION_2TLS}));
-  set(curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYPEER, 1L));
-  set(curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYHOST, 2L));
-  set(curl_easy_setopt(curl_, CURLOPT_PROXY_SSL_VERIFYPEER, 1L));
-  set(curl_easy_setopt(curl_, CURLOPT_PROXY_SSL_VERIFYHOST, 2L));
+  set(curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L));
+  set(curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, long{CURL_HTTP_VERSION_2TLS}));
+  set(curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L));
+  set(curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L));
+  set(curl_easy_setopt(curl, CURLOPT_PROXY_SSL_VERIFYPEER, 1L));
+  set(curl_easy_setopt(curl, CURLOPT_PROXY_SSL_VERIFYHOST, 2L));
   if (ca_file != nullptr) {
-    set(curl_easy_setopt(curl_, CURLOPT_CAINFO, ca_file));
-    set(curl_easy_setopt(curl_, CURLOPT_PROXY_CAINFO, ca_file));
+    set(curl_easy_setopt(curl, CURLOPT_CAINFO, ca_file));
+    set(curl_easy_setopt(curl, CURLOPT_PROXY_CAINFO, ca_file));
   }
-  set(curl_easy_setopt(curl_, CURLOPT_CAPATH, ca_directory));
-  set(curl_easy_setopt(curl_, CURLOPT_PROXY_CAPATH, ca_directory));
-  set(curl_easy_setopt(curl_, CURLOPT_TIMEOUT_MS, total_timeout_ms_));
-  set(curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT_MS, connect_timeout_ms));
+  set(curl_easy_setopt(curl, CURLOPT_CAPATH, ca_directory));
+  set(curl_easy_setopt(curl, CURLOPT_PROXY_CAPATH, ca_directory));
+  set(curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, total_timeout_ms_));
+  set(curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, connect_timeout_ms));
   // An empty proxy switches libcurl's own reading of the environment off; an
   // empty exception list keeps it from reading NO_PROXY.
-  set(curl_easy_setopt(curl_, CURLOPT_PROXY, proxy));
-  set(curl_easy_setopt(curl_, CURLOPT_NOPROXY, ""));
-  set(curl_easy_setopt(curl_, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L));
-  if (headers_ != nullptr) set(curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers_));
-  set(curl_easy_setopt(curl_, CURLOPT_BUFFERSIZE, 128L * 1024L));
-  set(curl_easy_setopt(curl_, CURLOPT_HEADERFUNCTION, &HttpSession::on_header));
-  set(curl_easy_setopt(curl_, CURLOPT_HEADERDATA, &exchange_));
-  set(curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &HttpSession::on_body));
-  set(curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &exchange_));
+  set(curl_easy_setopt(curl, CURLOPT_PROXY, proxy));
+  set(curl_easy_setopt(curl, CURLOPT_NOPROXY, ""));
+  set(curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L));
+  if (headers_) set(curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers_.get()));
+  set(curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 128L * 1024L));
+  set(curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &HttpSession::on_header));
+  set(curl_easy_setopt(curl, CURLOPT_HEADERDATA, &exchange_));
+  set(curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &HttpSession::on_body));
+  set(curl_easy_setopt(curl, CURLOPT_WRITEDATA, &exchange_));
   if (settings_.verbose) {
     // The diagnostics go to a sink that drops them: nothing reaches stderr.
-    set(curl_easy_setopt(curl_, CURLOPT_DEBUGFUNCTION, &HttpSession::on_debug));
-    set(curl_easy_setopt(curl_, CURLOPT_VERBOSE, 1L));
+    set(curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, &HttpSession::on_debug));
+    set(curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L));
   }
   return ok;
 }
 
-void HttpSession::set_timeout(long milliseconds) {
-  if (milliseconds == current_timeout_ms_) return;
-  curl_easy_setopt(curl_, CURLOPT_TIMEOUT_MS, milliseconds);
+bool HttpSession::set_timeout(long milliseconds) {
+  if (milliseconds == current_timeout_ms_) return true;
+  if (curl_easy_setopt(curl_.get(), CURLOPT_TIMEOUT_MS, milliseconds) != CURLE_OK) return false;
   current_timeout_ms_ = milliseconds;
+  return true;
 }
 
-void HttpSession::set_headers(curl_slist* headers) {
-  if (headers == current_headers_) return;
-  curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers);
+bool HttpSession::set_headers(curl_slist* headers) {
+  if (headers == current_headers_) return true;
+  if (curl_easy_setopt(curl_.get(), CURLOPT_HTTPHEADER, headers) != CURLE_OK) return false;
   current_headers_ = headers;
+  return true;
 }
 
-void HttpSession::set_environment_proxy(const url::Url& url) {
+bool HttpSession::set_environment_proxy(const url::Url& url) {
   const std::string& proxy = settings_.environment_proxies.proxy_for(url);
-  if (proxy == current_proxy_) return;
+  if (proxy == current_proxy_) return true;
+  // libcurl copies the text, so a refusal leaves the previous proxy in force.
+  if (curl_easy_setopt(curl_.get(), CURLOPT_PROXY, proxy.c_str()) != CURLE_OK) return false;
   current_proxy_ = proxy;
-  curl_easy_setopt(curl_, CURLOPT_PROXY, current_proxy_.c_str());
+  return true;
 }
 
 Result<HttpResponse, HttpError> HttpSession::get(const url::Url& target) {
@@ -209,14 +210,17 @@ Result<HttpResponse, HttpError> HttpSession::get(const url::Url& target) {
       if (elapsed >= total_timeout_ms_) return fail(HttpError{HttpError::Kind::Request, *current});
       timeout_ms = total_timeout_ms_ - static_cast<long>(elapsed);
     }
-    set_timeout(timeout_ms);
-    set_headers(same_origin(*current, target) ? headers_ : cross_origin_headers_);
-    if (!settings_.proxy) set_environment_proxy(*current);
-    curl_easy_setopt(curl_, CURLOPT_URL, current->href().c_str());
+    // libcurl refuses an option only when out of memory: the request is not sent.
+    const bool prepared =
+        set_timeout(timeout_ms) &&
+        set_headers(same_origin(*current, target) ? headers_.get() : cross_origin_headers_.get()) &&
+        (settings_.proxy || set_environment_proxy(*current)) &&
+        curl_easy_setopt(curl_.get(), CURLOPT_URL, current->href().c_str()) == CURLE_OK;
+    if (!prepared) return fail(HttpError{HttpError::Kind::Request, *current});
 
     std::string body;
     exchange_.start(body);
-    const CURLcode code = curl_easy_perform(curl_);
+    const CURLcode code = curl_easy_perform(curl_.get());
     exchange_.body = nullptr;
 
     if (!exchange_.head_complete) {

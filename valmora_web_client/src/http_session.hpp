@@ -26,6 +26,16 @@ struct TrustAnchors {
   std::string directory;
 };
 
+// libcurl's handles, each freed by its own function when dropped.
+struct CurlEasyCleanup {
+  void operator()(CURL* curl) const noexcept { curl_easy_cleanup(curl); }
+};
+struct CurlHeaderListFree {
+  void operator()(curl_slist* list) const noexcept { curl_slist_free_all(list); }
+};
+using CurlEasyHandle = std::unique_ptr<CURL, CurlEasyCleanup>;
+using CurlHeaderList = std::unique_ptr<curl_slist, CurlHeaderListFree>;
+
 struct HttpSessionSettings {
   std::vector<std::pair<std::string, std::string>> headers;  // valid names and values
   std::optional<std::string> proxy;                          // in libcurl's form
@@ -44,11 +54,10 @@ class HttpSession {
   // Nothing when libcurl cannot be set up.
   static std::shared_ptr<HttpSession> create(HttpSessionSettings settings);
 
-  ~HttpSession();
   HttpSession(const HttpSession&) = delete;
   HttpSession& operator=(const HttpSession&) = delete;
 
-  Result<HttpResponse, HttpError> get(const url::Url& url);
+  Result<HttpResponse, HttpError> get(const url::Url& target);
 
   bool verbose() const noexcept { return settings_.verbose; }
 
@@ -71,9 +80,10 @@ class HttpSession {
 
   explicit HttpSession(HttpSessionSettings settings);
   bool configure();
-  void set_timeout(long milliseconds);
-  void set_headers(curl_slist* headers);
-  void set_environment_proxy(const url::Url& url);
+  // Each is false when libcurl refused the option (out of memory).
+  bool set_timeout(long milliseconds);
+  bool set_headers(curl_slist* headers);
+  bool set_environment_proxy(const url::Url& url);
 
   static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user);
   static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user);
@@ -84,10 +94,12 @@ class HttpSession {
   bool always_fails_ = false;  // a zero time-out lets no request through
 
   std::mutex mutex_;
-  CURL* curl_ = nullptr;
-  curl_slist* headers_ = nullptr;               // every default header
-  curl_slist* cross_origin_headers_ = nullptr;  // without the credentials
-  curl_slist* current_headers_ = nullptr;
+  // The lists are declared before the handle that points at them, so the
+  // handle is cleaned up first.
+  CurlHeaderList headers_;               // every default header
+  CurlHeaderList cross_origin_headers_;  // without the credentials
+  CurlEasyHandle curl_;
+  curl_slist* current_headers_ = nullptr;  // one of the two lists above
   long current_timeout_ms_ = 0;
   std::string current_proxy_;
   Exchange exchange_;

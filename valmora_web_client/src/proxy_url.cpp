@@ -23,9 +23,7 @@ bool starts_with_scheme(std::string_view text) {
     const char c = text[i];
     if (c == ':') return true;
     if (c == '\t' || c == '\n' || c == '\r') continue;  // the parser drops these
-    if (!is_ascii_alpha(c) && !is_ascii_digit(c) && c != '+' && c != '-' && c != '.') {
-      return false;
-    }
+    if (!is_ascii_alpha(c) && !is_ascii_digit(c) && c != '+' && c != '-' && c != '.') return false;
   }
   return false;
 }

@@ -14,6 +14,4 @@ Result<HttpResponse, HttpError> WebClient::get(const url::Url& url) const {
   return session_->get(url);
 }
 
-bool WebClient::verbose_diagnostics() const noexcept { return session_->verbose(); }
-
 }  // namespace valmora::web_client

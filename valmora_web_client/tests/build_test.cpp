@@ -7,6 +7,7 @@
 
 #include "proxy_url.hpp"
 #include "support/scoped_env.hpp"
+#include "support/web_client_inspection.hpp"
 #include "valmora/web_client/web_client_config.hpp"
 
 namespace valmora::web_client {
@@ -188,7 +189,8 @@ TEST(BuildTest, SwitchesDiagnosticsOnAboveInfo) {
     config.log_level = c.level;
     const auto built = WebClientConfig::build(config);
     ASSERT_TRUE(built);
-    EXPECT_EQ(built->verbose_diagnostics(), c.verbose) << static_cast<int>(c.level);
+    EXPECT_EQ(WebClientInspection::verbose_diagnostics(*built), c.verbose)
+        << static_cast<int>(c.level);
   }
 }
 

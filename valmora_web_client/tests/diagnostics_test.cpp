@@ -12,6 +12,7 @@
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_pki.hpp"
+#include "support/web_client_inspection.hpp"
 #include "valmora/web_client/web_client_config.hpp"
 
 namespace valmora::web_client {
@@ -65,7 +66,7 @@ TEST(DiagnosticsTest, VerboseLevelsWriteNothingToStandardError) {
     config.log_level = level;
     const auto web = WebClientConfig::build(config);
     ASSERT_TRUE(web);
-    ASSERT_TRUE(web->verbose_diagnostics());
+    ASSERT_TRUE(WebClientInspection::verbose_diagnostics(*web));
 
     StderrCapture capture;
     ASSERT_EQ(write(2, "canary\n", 7), 7);  // shows that the capture works

@@ -5,7 +5,7 @@
 #include <limits>
 #include <utility>
 
-#include "valmora/rpc_server/adapters/line_text.hpp"
+#include "valmora/base/utf8.hpp"
 #include "valmora/web_client/web_client_config.hpp"
 
 namespace valmora::rpc_server::adapters {
@@ -25,31 +25,23 @@ char fold_ascii(char c) noexcept {
 
 std::optional<std::string> process_environment(std::string_view name) {
   const char* value = std::getenv(std::string(name).c_str());
-  if (value == nullptr || !is_valid_utf8(value)) {
-    return std::nullopt;
-  }
+  if (value == nullptr || !utf8::is_valid(value)) return std::nullopt;
   return std::string(value);
 }
 
 Result<std::uint64_t, std::string> parse_u64(std::string_view text) {
-  if (text.empty()) {
-    return fail(std::string("cannot parse integer from empty string"));
-  }
+  if (text.empty()) return fail(std::string("cannot parse integer from empty string"));
   std::string_view digits = text;
   if (digits.front() == '+') {
     digits.remove_prefix(1);
     // A sign alone is not a number.
-    if (digits.empty()) {
-      return fail(std::string("invalid digit found in string"));
-    }
+    if (digits.empty()) return fail(std::string("invalid digit found in string"));
   }
   constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
   std::uint64_t value = 0;
   bool too_large = false;
   for (const char c : digits) {
-    if (c < '0' || c > '9') {
-      return fail(std::string("invalid digit found in string"));
-    }
+    if (c < '0' || c > '9') return fail(std::string("invalid digit found in string"));
     const auto digit = static_cast<std::uint64_t>(c - '0');
     // A bad digit after an overflow still reports the bad digit.
     if (too_large || value > (kMax - digit) / 10) {
@@ -58,9 +50,7 @@ Result<std::uint64_t, std::string> parse_u64(std::string_view text) {
     }
     value = value * 10 + digit;
   }
-  if (too_large) {
-    return fail(std::string("number too large to fit in target type"));
-  }
+  if (too_large) return fail(std::string("number too large to fit in target type"));
   return value;
 }
 
@@ -68,9 +58,7 @@ Result<std::uint64_t, ProcessError> parse_u64_env(const EnvironmentLookup& looku
                                                   std::string_view name,
                                                   std::uint64_t default_value) {
   const std::optional<std::string> value = lookup(name);
-  if (!value) {
-    return default_value;
-  }
+  if (!value) return default_value;
   auto number = parse_u64(*value);
   if (!number) {
     return fail(ProcessError{std::string(name) + " must be a valid positive integer",
@@ -94,16 +82,12 @@ std::optional<web_client::LogLevel> parse_log_level(std::string_view text) {
       {"trace", LogLevel::Trace},
   }};
   for (const auto& [word, level] : kLevels) {
-    if (word.size() != text.size()) {
-      continue;
-    }
+    if (word.size() != text.size()) continue;
     bool same = true;
     for (std::size_t i = 0; i < word.size() && same; ++i) {
       same = fold_ascii(text[i]) == word[i];
     }
-    if (same) {
-      return level;
-    }
+    if (same) return level;
   }
   return std::nullopt;
 }
@@ -113,18 +97,14 @@ Result<RpcServerConfig, ProcessError> RpcServerConfig::from_lookup(
   web_client::WebClientConfig client_config;
   client_config.base_uri = text_or(lookup, "VALMORA_BASE_URI", kDefaultBaseUri);
 
-  auto timeout = parse_u64_env(lookup, "VALMORA_TIMEOUT_MS", kDefaultTimeoutMs);
-  if (!timeout) {
-    return fail(std::move(timeout).error());
-  }
-  client_config.timeout = web_client::Milliseconds(*timeout);
+  std::uint64_t timeout_ms = 0;
+  VALMORA_TRY_ASSIGN(timeout_ms, parse_u64_env(lookup, "VALMORA_TIMEOUT_MS", kDefaultTimeoutMs));
+  client_config.timeout = web_client::Milliseconds(timeout_ms);
 
-  auto connect_timeout =
-      parse_u64_env(lookup, "VALMORA_CONNECT_TIMEOUT_MS", kDefaultConnectTimeoutMs);
-  if (!connect_timeout) {
-    return fail(std::move(connect_timeout).error());
-  }
-  client_config.connect_timeout = web_client::Milliseconds(*connect_timeout);
+  std::uint64_t connect_timeout_ms = 0;
+  VALMORA_TRY_ASSIGN(connect_timeout_ms,
+                     parse_u64_env(lookup, "VALMORA_CONNECT_TIMEOUT_MS", kDefaultConnectTimeoutMs));
+  client_config.connect_timeout = web_client::Milliseconds(connect_timeout_ms);
 
   client_config.log_level = web_client::LogLevel::Info;
   if (std::optional<std::string> level_text = lookup("VALMORA_LOG_LEVEL")) {
@@ -139,9 +119,7 @@ Result<RpcServerConfig, ProcessError> RpcServerConfig::from_lookup(
   client_config.proxy = lookup("HTTPS_PROXY");
 
   auto client = web_client::WebClientConfig::build(std::move(client_config));
-  if (!client) {
-    return fail(ProcessError{client.error().message(), std::nullopt});
-  }
+  if (!client) return fail(ProcessError{client.error().message(), std::nullopt});
 
   std::string version_path = text_or(lookup, "VALMORA_VERSION_PATH", kDefaultVersionPath);
   std::string vendor_path = text_or(lookup, "VALMORA_VENDOR_PATH", kDefaultVendorPath);

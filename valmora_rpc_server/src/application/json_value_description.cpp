@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "valmora/base/utf8.hpp"
 #include "valmora/json/json_writer.hpp"
 
 namespace valmora::rpc_server::application {
@@ -23,46 +24,6 @@ void append_hex(std::string& out, std::uint32_t value) {
   while (count > 0) {
     out += digits[--count];
   }
-}
-
-// Length of the well-formed UTF-8 sequence that starts at `at`, or 0 when the
-// bytes there are not one.
-std::size_t utf8_sequence_length(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t index) { return static_cast<unsigned char>(text[index]); };
-  const unsigned char lead = byte(at);
-  std::size_t length = 0;
-  unsigned char second_low = 0x80;
-  unsigned char second_high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) second_low = 0xA0;
-    if (lead == 0xED) second_high = 0x9F;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) second_low = 0x90;
-    if (lead == 0xF4) second_high = 0x8F;  // nothing beyond U+10FFFF
-  } else {
-    return 0;
-  }
-  if (text.size() - at < length) return 0;
-  if (byte(at + 1) < second_low || byte(at + 1) > second_high) return 0;
-  for (std::size_t index = at + 2; index < at + length; ++index) {
-    if (byte(index) < 0x80 || byte(index) > 0xBF) return 0;
-  }
-  return length;
-}
-
-std::uint32_t decode_code_point(std::string_view text, std::size_t at, std::size_t length) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  std::uint32_t code_point = length == 2   ? (lead & 0x1FU)
-                             : length == 3 ? (lead & 0x0FU)
-                                           : (lead & 0x07U);
-  for (std::size_t index = at + 1; index < at + length; ++index) {
-    code_point = (code_point << 6U) | (static_cast<unsigned char>(text[index]) & 0x3FU);
-  }
-  return code_point;
 }
 
 // The string between double quotes. Quote and backslash get a backslash;
@@ -107,15 +68,17 @@ void append_quoted(std::string& out, std::string_view text) {
       ++at;
       continue;
     }
-    const std::size_t length = utf8_sequence_length(text, at);
-    if (length == 0) {
+    const utf8::Sequence sequence =
+        utf8::next_sequence(text.data() + at, text.data() + text.size());
+    if (!sequence.valid) {
       out += "\\x";
       if (byte < 0x10) out += '0';
       append_hex(out, byte);
       ++at;
       continue;
     }
-    const std::uint32_t code_point = decode_code_point(text, at, length);
+    const std::size_t length = sequence.length;
+    const std::uint32_t code_point = utf8::decode(text.data() + at, length);
     if (code_point == 0x85 || code_point == 0x2028 || code_point == 0x2029) {
       out += "\\u{";
       append_hex(out, code_point);

@@ -49,16 +49,16 @@ Result<bool, std::string> decode_bool(const json::JsonValue& value) {
 // double (even 5.0) the wrong type.
 Result<std::uint64_t, std::string> decode_u64(const json::JsonValue& value) {
   if (value.is_unsigned()) return value.as_unsigned();
-  if (value.is_signed())
+  if (value.is_signed()) {
     return fail("invalid value: " + describe_json_value(value) + ", expected u64");
+  }
   return fail(invalid_type(value, "u64"));
 }
 
 // Stores a decoded optional value; `decoded` fails with the field's message.
 template <class T>
 Result<void, std::string> store(std::optional<T>& field, Result<T, std::string> decoded) {
-  if (!decoded) return fail(std::move(decoded).error());
-  field = std::move(decoded).value();
+  VALMORA_TRY_ASSIGN(field, std::move(decoded));
   return {};
 }
 
@@ -67,9 +67,7 @@ Result<void, std::string> store(std::optional<T>& field, Result<T, std::string> 
 Result<void, std::string> decode_field(std::size_t index, const json::JsonValue& value,
                                        Params& params) {
   if (index == kBranchIdsField) {
-    auto branch_ids = decode_branch_ids(value);
-    if (!branch_ids) return fail(std::move(branch_ids).error());
-    params.branch_ids = std::move(branch_ids).value();
+    VALMORA_TRY_ASSIGN(params.branch_ids, decode_branch_ids(value));
     return {};
   }
   if (value.is_null()) return {};
@@ -107,8 +105,7 @@ Result<Params, std::string> decode_named(const json::JsonObject& object) {
   for (const json::JsonMember& member : object) {
     const std::size_t index = field_index(member.name);
     if (index == kFieldNames.size()) continue;  // not ours: skipped unexamined
-    auto decoded = decode_field(index, member.value, params);
-    if (!decoded) return fail(std::move(decoded).error());
+    VALMORA_TRY(decode_field(index, member.value, params));
     branch_ids_seen = branch_ids_seen || index == kBranchIdsField;
   }
   if (!branch_ids_seen) return fail(std::string("missing field `branchIds`"));
@@ -122,8 +119,7 @@ Result<Params, std::string> decode_positional(const json::JsonArray& elements) {
   const std::size_t decodable =
       elements.size() < kFieldNames.size() ? elements.size() : kFieldNames.size();
   for (std::size_t index = 0; index < decodable; ++index) {
-    auto decoded = decode_field(index, elements[index], params);
-    if (!decoded) return fail(std::move(decoded).error());
+    VALMORA_TRY(decode_field(index, elements[index], params));
   }
   if (elements.size() < kFieldNames.size()) {
     return fail("invalid length " + std::to_string(elements.size()) +

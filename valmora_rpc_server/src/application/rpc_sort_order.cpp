@@ -22,8 +22,9 @@ Result<RpcSortOrder, std::string> decode_rpc_sort_order(const json::JsonValue& v
     // The object form names the direction by its single member, whose value
     // must be null.
     const json::JsonObject& object = value.as_object();
-    if (object.size() != 1)
+    if (object.size() != 1) {
       return fail(std::string("invalid value: map, expected map with a single key"));
+    }
     const json::JsonMember& member = *object.begin();
     auto sort_order = sort_order_named(member.name);
     if (!sort_order) return sort_order;

@@ -22,11 +22,9 @@ JsonError error_at(const JsonReader& reader, std::string message) {
 }
 
 Result<std::string, JsonError> read_method(JsonReader& reader) {
-  auto kind = reader.peek_kind();
-  if (!kind) {
-    return fail(std::move(kind).error());
-  }
-  if (*kind != JsonKind::String) {
+  JsonKind kind{};
+  VALMORA_TRY_ASSIGN(kind, reader.peek_kind());
+  if (kind != JsonKind::String) {
     return fail(error_at(reader, "invalid type: method must be a string"));
   }
   return reader.read_string();
@@ -34,74 +32,42 @@ Result<std::string, JsonError> read_method(JsonReader& reader) {
 
 // A null value means absent params.
 Result<std::optional<JsonValue>, JsonError> read_params(JsonReader& reader) {
-  auto value = json::read_value(reader, kMemberDepth);
-  if (!value) {
-    return fail(std::move(value).error());
-  }
-  if (value->is_null()) {
-    return std::optional<JsonValue>();
-  }
-  return std::optional<JsonValue>(std::move(value).value());
+  JsonValue value;
+  VALMORA_TRY_ASSIGN(value, json::read_value(reader, kMemberDepth));
+  if (value.is_null()) return std::optional<JsonValue>();
+  return std::optional<JsonValue>(std::move(value));
 }
 
 Result<RpcRequest, JsonError> read_object_form(JsonReader& reader) {
-  if (auto begun = reader.begin_object(); !begun) {
-    return fail(std::move(begun).error());
-  }
+  VALMORA_TRY(reader.begin_object());
   RpcRequest request;
   bool has_id = false;
   bool has_method = false;
   bool has_params = false;
   while (true) {
-    auto member = reader.next_member();
-    if (!member) {
-      return fail(std::move(member).error());
-    }
-    if (!member->has_value()) {
-      break;
-    }
-    const std::string_view name = **member;
+    std::optional<std::string_view> member;
+    VALMORA_TRY_ASSIGN(member, reader.next_member());
+    if (!member) break;
+    const std::string_view name = *member;
     if (name == "id") {
-      if (has_id) {
-        return fail(error_at(reader, "duplicate field `id`"));
-      }
+      if (has_id) return fail(error_at(reader, "duplicate field `id`"));
       has_id = true;
-      auto id = json::read_value(reader, kMemberDepth);
-      if (!id) {
-        return fail(std::move(id).error());
-      }
-      request.id = std::move(id).value();
+      VALMORA_TRY_ASSIGN(request.id, json::read_value(reader, kMemberDepth));
     } else if (name == "method") {
-      if (has_method) {
-        return fail(error_at(reader, "duplicate field `method`"));
-      }
+      if (has_method) return fail(error_at(reader, "duplicate field `method`"));
       has_method = true;
-      auto method = read_method(reader);
-      if (!method) {
-        return fail(std::move(method).error());
-      }
-      request.method = std::move(method).value();
+      VALMORA_TRY_ASSIGN(request.method, read_method(reader));
     } else if (name == "params") {
-      if (has_params) {
-        return fail(error_at(reader, "duplicate field `params`"));
-      }
+      if (has_params) return fail(error_at(reader, "duplicate field `params`"));
       has_params = true;
-      auto params = read_params(reader);
-      if (!params) {
-        return fail(std::move(params).error());
-      }
-      request.params = std::move(params).value();
-    } else if (auto skipped = reader.skip_value(); !skipped) {
+      VALMORA_TRY_ASSIGN(request.params, read_params(reader));
+    } else {
       // Members the request does not have are validated but not kept.
-      return fail(std::move(skipped).error());
+      VALMORA_TRY(reader.skip_value());
     }
   }
-  if (!has_id) {
-    return fail(error_at(reader, "missing field `id`"));
-  }
-  if (!has_method) {
-    return fail(error_at(reader, "missing field `method`"));
-  }
+  if (!has_id) return fail(error_at(reader, "missing field `id`"));
+  if (!has_method) return fail(error_at(reader, "missing field `method`"));
   return request;
 }
 
@@ -109,56 +75,23 @@ Result<RpcRequest, JsonError> read_positional_form(JsonReader& reader) {
   const auto invalid_length = [&reader] {
     return error_at(reader, "invalid length: expected an array of 2 or 3 elements");
   };
-  if (auto begun = reader.begin_array(); !begun) {
-    return fail(std::move(begun).error());
-  }
+  VALMORA_TRY(reader.begin_array());
   RpcRequest request;
-  auto more = reader.next_element();
-  if (!more) {
-    return fail(std::move(more).error());
-  }
-  if (!*more) {
-    return fail(invalid_length());
-  }
-  auto id = json::read_value(reader, kMemberDepth);
-  if (!id) {
-    return fail(std::move(id).error());
-  }
-  request.id = std::move(id).value();
+  bool more = false;
+  VALMORA_TRY_ASSIGN(more, reader.next_element());
+  if (!more) return fail(invalid_length());
+  VALMORA_TRY_ASSIGN(request.id, json::read_value(reader, kMemberDepth));
 
-  more = reader.next_element();
-  if (!more) {
-    return fail(std::move(more).error());
-  }
-  if (!*more) {
-    return fail(invalid_length());
-  }
-  auto method = read_method(reader);
-  if (!method) {
-    return fail(std::move(method).error());
-  }
-  request.method = std::move(method).value();
+  VALMORA_TRY_ASSIGN(more, reader.next_element());
+  if (!more) return fail(invalid_length());
+  VALMORA_TRY_ASSIGN(request.method, read_method(reader));
 
-  more = reader.next_element();
-  if (!more) {
-    return fail(std::move(more).error());
-  }
-  if (!*more) {
-    return request;
-  }
-  auto params = read_params(reader);
-  if (!params) {
-    return fail(std::move(params).error());
-  }
-  request.params = std::move(params).value();
+  VALMORA_TRY_ASSIGN(more, reader.next_element());
+  if (!more) return request;
+  VALMORA_TRY_ASSIGN(request.params, read_params(reader));
 
-  more = reader.next_element();
-  if (!more) {
-    return fail(std::move(more).error());
-  }
-  if (*more) {
-    return fail(invalid_length());
-  }
+  VALMORA_TRY_ASSIGN(more, reader.next_element());
+  if (more) return fail(invalid_length());
   return request;
 }
 
@@ -182,22 +115,15 @@ RpcResponse RpcResponse::invalid_params(JsonValue id, std::string_view message) 
 
 Result<RpcRequest, JsonError> decode_rpc_request(std::string_view line) {
   JsonReader reader(line);
-  auto kind = reader.peek_kind();
-  if (!kind) {
-    return fail(std::move(kind).error());
-  }
+  JsonKind kind{};
+  VALMORA_TRY_ASSIGN(kind, reader.peek_kind());
   Result<RpcRequest, JsonError> request =
-      *kind == JsonKind::Object ? read_object_form(reader)
-      : *kind == JsonKind::Array
-          ? read_positional_form(reader)
-          : Result<RpcRequest, JsonError>(
-                fail(error_at(reader, "invalid type: expected a request object or array")));
-  if (!request) {
-    return request;
-  }
-  if (auto finished = reader.finish(); !finished) {
-    return fail(std::move(finished).error());
-  }
+      kind == JsonKind::Object  ? read_object_form(reader)
+      : kind == JsonKind::Array ? read_positional_form(reader)
+                                : Result<RpcRequest, JsonError>(fail(error_at(
+                                      reader, "invalid type: expected a request object or array")));
+  if (!request) return request;
+  VALMORA_TRY(reader.finish());
   return request;
 }
 

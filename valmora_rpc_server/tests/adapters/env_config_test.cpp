@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/web_client_inspection.hpp"
+
 namespace valmora::rpc_server::adapters {
 namespace {
 
@@ -101,7 +103,7 @@ TEST(EnvConfigTest, DefaultsWhenNothingIsSet) {
   auto config = RpcServerConfig::from_lookup(environment.lookup());
   ASSERT_TRUE(config.has_value()) << config.error().message;
   EXPECT_EQ(config->web_client.base_url().href(), kDefaultBaseUri);
-  EXPECT_FALSE(config->web_client.verbose_diagnostics());
+  EXPECT_FALSE(web_client::WebClientInspection::verbose_diagnostics(config->web_client));
   EXPECT_EQ(config->version_path, "api/version");
   EXPECT_EQ(config->vendor_path, "api/vendor-branch");
   EXPECT_EQ(config->product_prices_current_day_path, "api/product-prices/current-day");
@@ -128,7 +130,7 @@ TEST(EnvConfigTest, TakesEveryValueAsSetWithoutTrimming) {
   auto config = RpcServerConfig::from_lookup(environment.lookup());
   ASSERT_TRUE(config.has_value()) << config.error().message;
   EXPECT_EQ(config->web_client.base_url().href(), "http://127.0.0.1:8080/base/");
-  EXPECT_TRUE(config->web_client.verbose_diagnostics());
+  EXPECT_TRUE(web_client::WebClientInspection::verbose_diagnostics(config->web_client));
   EXPECT_EQ(config->version_path, "");
   EXPECT_EQ(config->vendor_path, " vendors ");
   EXPECT_EQ(config->product_prices_current_day_path, "/p?x=1");

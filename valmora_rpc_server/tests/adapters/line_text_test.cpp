@@ -15,39 +15,6 @@ struct TextCase {
   bool expected;
 };
 
-TEST(LineTextTest, AcceptsOnlyWellFormedUtf8) {
-  const std::string ascii_run(37, 'a');
-  const std::vector<TextCase> cases = {
-      {"empty", "", true},
-      {"ascii", "{\"id\":1}\r", true},
-      {"two, three and four bytes",
-       "\xC2\x80 \xDF\xBF \xE0\xA0\x80 \xEF\xBF\xBF \xF0\x90\x80\x80 \xF4\x8F\xBF\xBF", true},
-      {"nul byte", std::string("a\0b", 3), true},
-      {"lone continuation", "\x80", false},
-      {"overlong two bytes", "\xC0\xAF", false},
-      {"overlong C1", "\xC1\xBF", false},
-      {"overlong three bytes", "\xE0\x9F\xBF", false},
-      {"overlong four bytes", "\xF0\x8F\xBF\xBF", false},
-      {"surrogate", "\xED\xA0\x80", false},
-      {"above U+10FFFF", "\xF4\x90\x80\x80", false},
-      {"F5 lead", "\xF5\x80\x80\x80", false},
-      {"FF byte", "\xFF", false},
-      {"truncated at the end", "ab\xE2\x82", false},
-      {"truncated before ascii",
-       "\xE2\x82"
-       "a",
-       false},
-      {"bad third byte", "\xE2\x82\x41", false},
-      // The eight-byte fast path must not step over a bad byte.
-      {"bad byte after a long ascii run", ascii_run + "\xFF" + ascii_run, false},
-      {"good byte after a long ascii run", ascii_run + "\xC3\xA9" + ascii_run, true},
-      {"bad byte in the last word", ascii_run + "abcdefg\x80", false},
-  };
-  for (const TextCase& c : cases) {
-    EXPECT_EQ(is_valid_utf8(c.text), c.expected) << c.name;
-  }
-}
-
 TEST(LineTextTest, BlankMeansUnicodeWhiteSpaceOnly) {
   const std::vector<TextCase> cases = {
       {"empty", "", true},

@@ -25,14 +25,10 @@ constexpr std::string_view kParseError =
 // everything the decoder took from the request.
 std::string answer(std::string_view line) {
   auto request = decode_rpc_request(line);
-  if (!request) {
-    return encode_rpc_response(RpcResponse::parse_error());
-  }
+  if (!request) return encode_rpc_response(RpcResponse::parse_error());
   JsonObject result;
   result.insert_or_assign("method", JsonValue(request->method));
-  if (request->params) {
-    result.insert_or_assign("params", *request->params);
-  }
+  if (request->params) result.insert_or_assign("params", *request->params);
   return encode_rpc_response(RpcResponse{std::move(request->id), JsonValue(std::move(result)), {}});
 }
 

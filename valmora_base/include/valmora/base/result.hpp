@@ -1,6 +1,7 @@
 #pragma once
 
-#include <cassert>
+#include <cstdio>
+#include <cstdlib>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -18,25 +19,36 @@ Failure<std::decay_t<E>> fail(E&& error) {
   return Failure<std::decay_t<E>>{std::forward<E>(error)};
 }
 
+namespace detail {
+
+// Reading the side a Result does not hold is a bug in the caller: the
+// process ends at once, in every build, rather than read a wrong member.
+[[noreturn]] inline void result_misused(const char* what) noexcept {
+  (void)std::fprintf(stderr, "valmora: %s\n", what);
+  std::abort();
+}
+
+}  // namespace detail
+
 // A value or an error, shaped like std::expected (which clang 14 cannot
 // compile with this standard library). T and E may be the same type.
+//
+// value(), operator*, operator-> and error() check which side is held. A
+// path measured to be hot that has just tested the result may read the
+// value with unchecked_value() instead.
 template <class T, class E>
 class [[nodiscard]] Result {
  public:
   using value_type = T;
   using error_type = E;
 
-  Result(const T& value)
-      : state_(std::in_place_index<0>, value) {}  // NOLINT(google-explicit-constructor)
-  Result(T&& value)
-      : state_(std::in_place_index<0>, std::move(value)) {}  // NOLINT(google-explicit-constructor)
+  Result(const T& value) : state_(std::in_place_index<0>, value) {}
+  Result(T&& value) : state_(std::in_place_index<0>, std::move(value)) {}
   template <class G>
-  requires std::is_constructible_v<E, G&&> Result(
-      Failure<G>&& failure)  // NOLINT(google-explicit-constructor)
+  requires std::is_constructible_v<E, G&&> Result(Failure<G>&& failure)
       : state_(std::in_place_index<1>, std::move(failure.error)) {}
   template <class G>
-  requires std::is_constructible_v<E, const G&> Result(
-      const Failure<G>& failure)  // NOLINT(google-explicit-constructor)
+  requires std::is_constructible_v<E, const G&> Result(const Failure<G>& failure)
       : state_(std::in_place_index<1>, failure.error) {}
 
   bool has_value() const noexcept { return state_.index() == 0; }
@@ -55,13 +67,17 @@ class [[nodiscard]] Result {
   T* operator->() { return &value(); }
   const T* operator->() const { return &value(); }
 
+  // Only after has_value() was tested: nothing is checked here.
+  T& unchecked_value() & noexcept { return *std::get_if<0>(&state_); }
+  T&& unchecked_value() && noexcept { return std::move(*std::get_if<0>(&state_)); }
+
  private:
   T& checked_value() {
-    assert(has_value());
+    if (!has_value()) detail::result_misused("Result::value() called on an error");
     return *std::get_if<0>(&state_);
   }
   E& checked_error() {
-    assert(!has_value());
+    if (has_value()) detail::result_misused("Result::error() called on a value");
     return *std::get_if<1>(&state_);
   }
 
@@ -77,23 +93,44 @@ class [[nodiscard]] Result<void, E> {
 
   Result() = default;
   template <class G>
-  requires std::is_constructible_v<E, G&&> Result(
-      Failure<G>&& failure)  // NOLINT(google-explicit-constructor)
+  requires std::is_constructible_v<E, G&&> Result(Failure<G>&& failure)
       : state_(std::in_place_index<1>, std::move(failure.error)) {}
   template <class G>
-  requires std::is_constructible_v<E, const G&> Result(
-      const Failure<G>& failure)  // NOLINT(google-explicit-constructor)
+  requires std::is_constructible_v<E, const G&> Result(const Failure<G>& failure)
       : state_(std::in_place_index<1>, failure.error) {}
 
   bool has_value() const noexcept { return state_.index() == 0; }
   explicit operator bool() const noexcept { return has_value(); }
 
-  E& error() & { return *std::get_if<1>(&state_); }
-  const E& error() const& { return *std::get_if<1>(&state_); }
-  E&& error() && { return std::move(*std::get_if<1>(&state_)); }
+  E& error() & { return checked_error(); }
+  const E& error() const& { return const_cast<Result*>(this)->checked_error(); }
+  E&& error() && { return std::move(checked_error()); }
 
  private:
+  E& checked_error() {
+    if (has_value()) detail::result_misused("Result::error() called on a success");
+    return *std::get_if<1>(&state_);
+  }
+
   std::variant<std::monostate, E> state_;
 };
 
 }  // namespace valmora
+
+// Propagation, for functions that return a Result: when `expression` (a
+// Result) holds an error, the enclosing function returns that error.
+//   VALMORA_TRY(reader.begin_object());
+#define VALMORA_TRY(expression)                                      \
+  do {                                                               \
+    if (auto valmora_try_result = (expression); !valmora_try_result) \
+      return ::valmora::fail(std::move(valmora_try_result).error()); \
+  } while (false)
+
+// The same, with the value of a success moved into `target`:
+//   VALMORA_TRY_ASSIGN(request.id, json::read_value(reader, depth));
+#define VALMORA_TRY_ASSIGN(target, expression)                                              \
+  do {                                                                                      \
+    auto valmora_try_result = (expression);                                                 \
+    if (!valmora_try_result) return ::valmora::fail(std::move(valmora_try_result).error()); \
+    (target) = std::move(valmora_try_result).unchecked_value();                             \
+  } while (false)

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -15,13 +16,19 @@ namespace valmora::json {
 // Appends JSON text to a string through a buffer of its own, for documents
 // written piece by piece: the many short pieces (names, punctuation,
 // numbers) are copied by inline moves, and the string grows by large
-// appends. The text is the same as the write_json_* functions give. Call
-// flush() at the end: until then the string lacks the buffered tail.
+// appends. The text is the same as the write_json_* functions give. The
+// buffered tail reaches the string at the latest when the appender goes.
 class JsonTextAppender {
  public:
   explicit JsonTextAppender(std::string& out) noexcept : out_(out) {}
   JsonTextAppender(const JsonTextAppender&) = delete;
   JsonTextAppender& operator=(const JsonTextAppender&) = delete;
+
+  // A writer unwound by an exception has abandoned its text: the tail is
+  // dropped then rather than risk a second exception here.
+  ~JsonTextAppender() {
+    if (std::uncaught_exceptions() == uncaught_at_start_) flush();
+  }
 
   // Appends `text` as it stands: punctuation, quoted member names.
   void raw(std::string_view text) {
@@ -53,7 +60,8 @@ class JsonTextAppender {
         static_cast<std::size_t>(std::to_chars(first, first + kMaxIntegerSize, value).ptr - first);
   }
 
-  // Moves the buffered text to the string.
+  // Moves the buffered text to the string now, for a caller that reads the
+  // string while the appender lives.
   void flush() {
     out_.append(buffer_.data(), used_);
     used_ = 0;
@@ -71,6 +79,7 @@ class JsonTextAppender {
   std::string& out_;
   std::array<char, kCapacity> buffer_;  // only the first `used_` bytes are set
   std::size_t used_ = 0;
+  int uncaught_at_start_ = std::uncaught_exceptions();
 };
 
 }  // namespace valmora::json

@@ -63,19 +63,20 @@ class JsonValue {
   using Storage = std::variant<std::nullptr_t, bool, std::uint64_t, std::int64_t, double,
                                std::string, JsonArray, JsonObject>;
 
+  // Implicit on purpose, so that values are written as they read: `JsonValue v = 1.5;`.
   JsonValue() noexcept : storage_(nullptr) {}
-  JsonValue(std::nullptr_t) noexcept : storage_(nullptr) {}                // NOLINT
-  JsonValue(bool value) noexcept : storage_(value) {}                      // NOLINT
-  JsonValue(std::uint64_t value) noexcept : storage_(value) {}             // NOLINT
-  JsonValue(std::int64_t value) noexcept;                                  // NOLINT
-  JsonValue(int value) noexcept : JsonValue(std::int64_t{value}) {}        // NOLINT
-  JsonValue(unsigned value) noexcept : JsonValue(std::uint64_t{value}) {}  // NOLINT
-  JsonValue(double value) noexcept : storage_(value) {}                    // NOLINT
-  JsonValue(std::string value) noexcept : storage_(std::move(value)) {}    // NOLINT
-  JsonValue(std::string_view value) : storage_(std::string(value)) {}      // NOLINT
-  JsonValue(const char* value) : storage_(std::string(value)) {}           // NOLINT
-  JsonValue(JsonArray value) noexcept : storage_(std::move(value)) {}      // NOLINT
-  JsonValue(JsonObject value) noexcept : storage_(std::move(value)) {}     // NOLINT
+  JsonValue(std::nullptr_t) noexcept : storage_(nullptr) {}
+  JsonValue(bool value) noexcept : storage_(value) {}
+  JsonValue(std::uint64_t value) noexcept : storage_(value) {}
+  JsonValue(std::int64_t value) noexcept;
+  JsonValue(int value) noexcept : JsonValue(std::int64_t{value}) {}
+  JsonValue(unsigned value) noexcept : JsonValue(std::uint64_t{value}) {}
+  JsonValue(double value) noexcept : storage_(value) {}
+  JsonValue(std::string value) noexcept : storage_(std::move(value)) {}
+  JsonValue(std::string_view value) : storage_(std::string(value)) {}
+  JsonValue(const char* value) : storage_(std::string(value)) {}
+  JsonValue(JsonArray value) noexcept : storage_(std::move(value)) {}
+  JsonValue(JsonObject value) noexcept : storage_(std::move(value)) {}
 
   bool is_null() const noexcept { return std::holds_alternative<std::nullptr_t>(storage_); }
   bool is_bool() const noexcept { return std::holds_alternative<bool>(storage_); }

@@ -8,23 +8,6 @@
 
 namespace valmora::vendor_api {
 
-namespace {
-
-// The failures of the shared GET in this source's own terms.
-VendorError to_vendor_error(web_client::SourceFailure failure) {
-  switch (failure.kind) {
-    case web_client::SourceFailure::Kind::NotFound:
-      return VendorError::not_found();
-    case web_client::SourceFailure::Kind::InvalidResponse:
-      return VendorError::invalid_response(std::move(failure.text));
-    case web_client::SourceFailure::Kind::SourceUnavailable:
-      break;
-  }
-  return VendorError::source_unavailable(std::move(failure.text));
-}
-
-}  // namespace
-
 static_assert(VendorSource<HttpVendorSource>);
 
 HttpVendorSource::HttpVendorSource(web_client::WebClient web_client, std::string path)
@@ -34,7 +17,7 @@ Result<std::vector<Vendor>, VendorError> HttpVendorSource::get_vendor() const {
   Result<url::Url, web_client::WebClientError> url = web_client_.resolve_url(path_);
   if (!url) return fail(VendorError::source_unavailable(url.error().message()));
   auto decoded = web_client::get_json(web_client_, url.value(), decode_get_vendor_responses);
-  if (!decoded) return fail(to_vendor_error(std::move(decoded).error()));
+  if (!decoded) return fail(web_client::to_source_error<VendorError>(std::move(decoded).error()));
   return to_vendors(std::move(decoded).value());
 }
 

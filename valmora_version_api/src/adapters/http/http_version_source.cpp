@@ -8,23 +8,6 @@
 
 namespace valmora::version_api {
 
-namespace {
-
-// The failures of the shared GET in this source's own terms.
-VersionError to_version_error(web_client::SourceFailure failure) {
-  switch (failure.kind) {
-    case web_client::SourceFailure::Kind::NotFound:
-      return VersionError::not_found();
-    case web_client::SourceFailure::Kind::InvalidResponse:
-      return VersionError::invalid_response(std::move(failure.text));
-    case web_client::SourceFailure::Kind::SourceUnavailable:
-      break;
-  }
-  return VersionError::source_unavailable(std::move(failure.text));
-}
-
-}  // namespace
-
 static_assert(VersionSource<HttpVersionSource>);
 
 HttpVersionSource::HttpVersionSource(web_client::WebClient web_client, std::string path)
@@ -34,7 +17,7 @@ Result<Version, VersionError> HttpVersionSource::get_version() const {
   Result<url::Url, web_client::WebClientError> url = web_client_.resolve_url(path_);
   if (!url) return fail(VersionError::source_unavailable(url.error().message()));
   auto decoded = web_client::get_json(web_client_, url.value(), decode_version_response);
-  if (!decoded) return fail(to_version_error(std::move(decoded).error()));
+  if (!decoded) return fail(web_client::to_source_error<VersionError>(std::move(decoded).error()));
   return to_version(std::move(decoded).value());
 }
 

@@ -20,6 +20,21 @@ struct SourceFailure {
   std::string text;  // the description with its URL; empty for NotFound
 };
 
+// `failure` in the terms of an API library's error type (a SourceError):
+// the kind carries over, and so does the text.
+template <class Error>
+Error to_source_error(SourceFailure failure) {
+  switch (failure.kind) {
+    case SourceFailure::Kind::NotFound:
+      return Error::not_found();
+    case SourceFailure::Kind::InvalidResponse:
+      return Error::invalid_response(std::move(failure.text));
+    case SourceFailure::Kind::SourceUnavailable:
+      break;
+  }
+  return Error::source_unavailable(std::move(failure.text));
+}
+
 // One GET of `url`, judged in this order: no response is SourceUnavailable;
 // 404 is NotFound, even when its body did not arrive whole; any other status
 // from 400 to 599 is SourceUnavailable; a body that did not arrive whole is

@@ -13,6 +13,7 @@
 namespace valmora::web_client {
 
 struct WebClientConfig;
+struct WebClientInspection;
 class HttpSession;
 
 // The built web client: the base URL and a shared handle to one HTTP client.
@@ -31,11 +32,9 @@ class WebClient {
   // A response whose body failed is still a response (see `body_failed`).
   Result<HttpResponse, HttpError> get(const url::Url& url) const;
 
-  // Whether the HTTP client runs with its verbose connection diagnostics on.
-  bool verbose_diagnostics() const noexcept;
-
  private:
   friend struct WebClientConfig;
+  friend struct WebClientInspection;  // for tests
   WebClient(url::Url base_url, std::shared_ptr<HttpSession> session)
       : base_url_(std::move(base_url)), session_(std::move(session)) {}
 

@@ -22,8 +22,6 @@ class GetCurrentDayProductPricesUseCase {
     return source_.get_current_day_product_prices(std::move(query));
   }
 
-  const Source& source() const noexcept { return source_; }
-
  private:
   Source source_;
 };

@@ -1,29 +1,21 @@
 #pragma once
 
-#include <cstdint>
-#include <string>
+#include <string_view>
+
+#include "valmora/base/source_error.hpp"
 
 namespace valmora::product_api {
 
-// Why one page of current-day prices could not be had. `message()` is the
-// only rendering users see; `text` is the detail it carries (empty for
-// NotFound), already flattened from the lower-level failure.
-struct ProductPriceError {
-  enum class Kind : std::uint8_t { NotFound, InvalidQuery, InvalidResponse, SourceUnavailable };
-
-  Kind kind = Kind::NotFound;
-  std::string text;
-
-  static ProductPriceError not_found();
-  static ProductPriceError invalid_query(std::string text);
-  static ProductPriceError invalid_response(std::string text);
-  static ProductPriceError source_unavailable(std::string text);
-
-  // "Product prices not found", or the fixed prefix of the kind followed by
-  // `text` ("Product prices source is unavailable: ...").
-  std::string message() const;
-
-  friend bool operator==(const ProductPriceError&, const ProductPriceError&) = default;
+struct ProductPriceErrorTexts {
+  static constexpr std::string_view not_found = "Product prices not found";
+  static constexpr std::string_view invalid_query = "Product prices query is invalid: ";
+  static constexpr std::string_view invalid_response = "Product prices response is invalid: ";
+  static constexpr std::string_view source_unavailable = "Product prices source is unavailable: ";
 };
+
+// Why one page of current-day prices could not be had: "Product prices not
+// found", or the fixed prefix of the kind followed by the detail ("Product
+// prices source is unavailable: ...").
+using ProductPriceError = SourceError<ProductPriceErrorTexts>;
 
 }  // namespace valmora::product_api

@@ -7,23 +7,6 @@
 
 namespace valmora::product_api {
 
-namespace {
-
-// The failures of the shared GET in this source's own terms.
-ProductPriceError to_product_price_error(web_client::SourceFailure failure) {
-  switch (failure.kind) {
-    case web_client::SourceFailure::Kind::NotFound:
-      return ProductPriceError::not_found();
-    case web_client::SourceFailure::Kind::InvalidResponse:
-      return ProductPriceError::invalid_response(std::move(failure.text));
-    case web_client::SourceFailure::Kind::SourceUnavailable:
-      break;
-  }
-  return ProductPriceError::source_unavailable(std::move(failure.text));
-}
-
-}  // namespace
-
 static_assert(ProductPriceSource<HttpProductPriceSource>);
 
 HttpProductPriceSource::HttpProductPriceSource(web_client::WebClient web_client, std::string path)
@@ -43,7 +26,7 @@ HttpProductPriceSource::get_current_day_product_prices(ProductPricesCurrentDayQu
   url.append_query_pairs(query.to_query_params());
 
   auto page = web_client::get_json(web_client_, url, decode_current_day_product_prices_page);
-  if (!page) return fail(to_product_price_error(std::move(page).error()));
+  if (!page) return fail(web_client::to_source_error<ProductPriceError>(std::move(page).error()));
   return std::move(page).value();
 }
 

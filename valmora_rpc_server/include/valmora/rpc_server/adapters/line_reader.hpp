@@ -34,25 +34,18 @@ class LineReader {
       if (found != nullptr) {
         const auto end = static_cast<std::size_t>(static_cast<const char*>(found) - begin);
         std::string_view line(begin + start_, end - start_);
-        if (!line.empty() && line.back() == '\r') {
-          line.remove_suffix(1);
-        }
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         start_ = scanned_ = end + 1;
         return std::optional<std::string_view>(line);
       }
       scanned_ = buffer_.size();
       if (ended_) {
-        if (start_ == buffer_.size()) {
-          return std::optional<std::string_view>();
-        }
+        if (start_ == buffer_.size()) return std::optional<std::string_view>();
         std::string_view line(begin + start_, buffer_.size() - start_);
         start_ = buffer_.size();
         return std::optional<std::string_view>(line);
       }
-      auto read = read_chunk();
-      if (!read) {
-        return fail(std::move(read).error());
-      }
+      VALMORA_TRY(read_chunk());
     }
   }
 
@@ -64,9 +57,7 @@ class LineReader {
       scanned_ -= start_;
       start_ = 0;
       // After a very long line, give its memory back.
-      if (buffer_.capacity() > kShrinkAbove && buffer_.size() < kChunkSize) {
-        buffer_.shrink_to_fit();
-      }
+      if (buffer_.capacity() > kShrinkAbove && buffer_.size() < kChunkSize) buffer_.shrink_to_fit();
     }
     const std::size_t old_size = buffer_.size();
     buffer_.resize(old_size + kChunkSize);
@@ -77,9 +68,7 @@ class LineReader {
     }
     const std::size_t count = *read < kChunkSize ? *read : kChunkSize;
     buffer_.resize(old_size + count);
-    if (count == 0) {
-      ended_ = true;
-    }
+    if (count == 0) ended_ = true;
     return {};
   }
 

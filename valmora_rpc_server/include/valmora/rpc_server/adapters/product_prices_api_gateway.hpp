@@ -37,8 +37,6 @@ class ProductPricesApiGateway {
     return std::move(page).value();
   }
 
-  const UseCase& use_case() const noexcept { return use_case_; }
-
  private:
   UseCase use_case_;
 };

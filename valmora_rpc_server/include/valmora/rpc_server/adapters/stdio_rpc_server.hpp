@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "valmora/base/result.hpp"
+#include "valmora/base/utf8.hpp"
 #include "valmora/rpc_server/adapters/byte_streams.hpp"
 #include "valmora/rpc_server/adapters/fd_streams.hpp"
 #include "valmora/rpc_server/adapters/line_reader.hpp"
@@ -25,14 +26,10 @@ inline constexpr std::string_view kWriteZeroMessage = "failed to write whole buf
 template <ByteSink Sink>
 Result<void, ProcessError> write_all(Sink& sink, std::span<const char> bytes) {
   while (!bytes.empty()) {
-    auto written = sink.write(bytes);
-    if (!written) {
-      return fail(std::move(written).error());
-    }
-    if (*written == 0) {
-      return fail(ProcessError{std::string(kWriteZeroMessage), std::nullopt});
-    }
-    bytes = bytes.subspan(std::min(*written, bytes.size()));
+    std::size_t written = 0;
+    VALMORA_TRY_ASSIGN(written, sink.write(bytes));
+    if (written == 0) return fail(ProcessError{std::string(kWriteZeroMessage), std::nullopt});
+    bytes = bytes.subspan(std::min(written, bytes.size()));
   }
   return {};
 }
@@ -45,20 +42,14 @@ template <ports::RpcRequestHandler Handler, ByteSource Source, ByteSink Sink>
 Result<void, ProcessError> run_with_io(const Handler& handler, Source input, Sink output) {
   LineReader<Source> lines(std::move(input));
   while (true) {
-    auto next = lines.next_line();
-    if (!next) {
-      return fail(std::move(next).error());
-    }
-    if (!next->has_value()) {
-      return {};
-    }
-    const std::string_view line = **next;
-    if (!is_valid_utf8(line)) {
+    std::optional<std::string_view> next;
+    VALMORA_TRY_ASSIGN(next, lines.next_line());
+    if (!next) return {};
+    const std::string_view line = *next;
+    if (!utf8::is_valid(line)) {
       return fail(ProcessError{std::string(kInvalidUtf8Message), std::nullopt});
     }
-    if (is_blank_line(line)) {
-      continue;
-    }
+    if (is_blank_line(line)) continue;
     // The blank test does not trim: the whole line is what gets decoded.
     auto request = domain::decode_rpc_request(line);
     const domain::RpcResponse response = request
@@ -71,9 +62,7 @@ Result<void, ProcessError> run_with_io(const Handler& handler, Source input, Sin
         !written) {
       return written;
     }
-    if (auto flushed = output.flush(); !flushed) {
-      return flushed;
-    }
+    if (auto flushed = output.flush(); !flushed) return flushed;
   }
 }
 

@@ -33,8 +33,6 @@ class VendorApiGateway {
     return std::move(vendors).value();
   }
 
-  const UseCase& use_case() const noexcept { return use_case_; }
-
  private:
   UseCase use_case_;
 };

@@ -30,8 +30,6 @@ class VersionApiGateway {
     return std::move(version).value().value;
   }
 
-  const UseCase& use_case() const noexcept { return use_case_; }
-
  private:
   UseCase use_case_;
 };

@@ -19,8 +19,6 @@ class GetVendorsUseCase {
 
   Result<std::vector<Vendor>, VendorError> execute() const { return source_.get_vendor(); }
 
-  const Source& source() const noexcept { return source_; }
-
  private:
   Source source_;
 };

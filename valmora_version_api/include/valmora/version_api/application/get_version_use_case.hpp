@@ -18,8 +18,6 @@ class GetVersionUseCase {
 
   Result<Version, VersionError> execute() const { return source_.get_version(); }
 
-  const Source& source() const noexcept { return source_; }
-
  private:
   Source source_;
 };

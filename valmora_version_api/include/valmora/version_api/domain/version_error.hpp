@@ -1,28 +1,20 @@
 #pragma once
 
-#include <cstdint>
-#include <string>
+#include <string_view>
+
+#include "valmora/base/source_error.hpp"
 
 namespace valmora::version_api {
 
-// Why the remote API's version could not be had. `message()` is the only
-// rendering users see; `text` is the detail it carries (empty for NotFound),
-// already flattened from the lower-level failure.
-struct VersionError {
-  enum class Kind : std::uint8_t { NotFound, InvalidResponse, SourceUnavailable };
-
-  Kind kind = Kind::NotFound;
-  std::string text;
-
-  static VersionError not_found();
-  static VersionError invalid_response(std::string text);
-  static VersionError source_unavailable(std::string text);
-
-  // "Version not found", or the fixed prefix of the kind followed by `text`
-  // ("Version source is unavailable: ...").
-  std::string message() const;
-
-  friend bool operator==(const VersionError&, const VersionError&) = default;
+struct VersionErrorTexts {
+  static constexpr std::string_view not_found = "Version not found";
+  static constexpr std::string_view invalid_response = "Version response is invalid: ";
+  static constexpr std::string_view source_unavailable = "Version source is unavailable: ";
 };
+
+// Why the remote API's version could not be had: "Version not found", or the
+// fixed prefix of the kind followed by the detail ("Version source is
+// unavailable: ...").
+using VersionError = SourceError<VersionErrorTexts>;
 
 }  // namespace valmora::version_api

@@ -1,0 +1,52 @@
+#include "valmora/base/source_error.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace valmora {
+namespace {
+
+struct ThingTexts {
+  static constexpr std::string_view not_found = "Thing not found";
+  static constexpr std::string_view invalid_response = "Thing response is invalid: ";
+  static constexpr std::string_view source_unavailable = "Thing source is unavailable: ";
+};
+struct QueriedThingTexts : ThingTexts {
+  static constexpr std::string_view invalid_query = "Thing query is invalid: ";
+};
+using ThingError = SourceError<ThingTexts>;
+using QueriedThingError = SourceError<QueriedThingTexts>;
+
+// Only a library whose texts name an invalid query can report one.
+template <class Error>
+concept ReportsInvalidQueries = requires {
+  Error::invalid_query(std::string());
+};
+static_assert(!ReportsInvalidQueries<ThingError>);
+static_assert(ReportsInvalidQueries<QueriedThingError>);
+
+TEST(SourceErrorTest, MessagePutsTheKindsTextBeforeTheDetail) {
+  struct Case {
+    QueriedThingError error;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {QueriedThingError::not_found(), "Thing not found"},
+      {QueriedThingError::invalid_query("ids cannot be empty"),
+       "Thing query is invalid: ids cannot be empty"},
+      {QueriedThingError::invalid_response("bad body"), "Thing response is invalid: bad body"},
+      {QueriedThingError::source_unavailable(""), "Thing source is unavailable: "},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.error.message(), c.message);
+  }
+  EXPECT_EQ(ThingError::source_unavailable("no route").message(),
+            "Thing source is unavailable: no route");
+  EXPECT_EQ(ThingError::not_found(), (ThingError{ThingError::Kind::NotFound, ""}));
+}
+
+}  // namespace
+}  // namespace valmora
