@@ -1,3 +1,4 @@
+#include "valmora/base/concat.hpp"
 #include "valmora/base/utf8.hpp"
 
 #include <gtest/gtest.h>
@@ -73,7 +74,7 @@ TEST(Utf8Test, ValidatesWholeTextsAcrossItsAsciiSteps) {
       {run + "\xC3\xA9" + run, true},
       {run + "abcdefg\x80", false},
       {run + "abcdef\xC3", false},
-      {"\xC3\xA9" + run + "\xE2\x82\xAC", true},
+      {valmora::concat({"\xC3\xA9", run, "\xE2\x82\xAC"}), true},
   };
   for (const auto& [text, valid] : cases) {
     EXPECT_EQ(is_valid(text), valid) << text.size();
@@ -96,7 +97,7 @@ TEST(Utf8Test, EncodesAndDecodesEveryLength) {
   for (const auto& [code_point, bytes] : cases) {
     std::string out = "x";
     append(out, code_point);
-    EXPECT_EQ(out, "x" + bytes) << static_cast<unsigned>(code_point);
+    EXPECT_EQ(out, valmora::concat({"x", bytes})) << static_cast<unsigned>(code_point);
     EXPECT_EQ(decode(bytes.data(), bytes.size()), code_point) << static_cast<unsigned>(code_point);
   }
 }
@@ -108,7 +109,7 @@ TEST(Utf8Test, ReplacesEachIllFormedPartByOneReplacementCharacter) {
       {"plain \xC3\xA9", "plain \xC3\xA9"},
       {"a\xFF"
        "b",
-       "a" + std::string(kFffd) + "b"},
+       valmora::concat({"a", kFffd, "b"})},
       {"\xE2\x82"
        "a",
        std::string(kFffd) + "a"},
