@@ -8,7 +8,7 @@ packages=(
   libcurl4-openssl-dev libidn2-dev libicu-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev libsimdjson-dev
-  openssl nghttp2-server tinyproxy microsocks
+  openssl curl nghttp2-server tinyproxy microsocks
 )
 
 missing=()
