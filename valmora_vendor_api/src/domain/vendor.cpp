@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "valmora/json/json_record_writer.hpp"
+#include "valmora/json/json_text_appender.hpp"
+
 namespace valmora::vendor_api {
 
 namespace {
@@ -36,6 +39,12 @@ json::JsonValue vendor_value(std::string branch_id, std::string branch_name,
 }
 
 }  // namespace
+
+void write_json(std::string& out, const std::vector<Vendor>& vendors) {
+  json::JsonTextAppender appender(out);
+  json::write_records(appender, vendors);
+  appender.flush();
+}
 
 json::JsonValue to_json_value(const Vendor& vendor) {
   return vendor_value(vendor.branch_id, vendor.branch_name,
