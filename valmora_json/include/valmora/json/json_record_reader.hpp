@@ -160,8 +160,8 @@ template <class Record>
 inline constexpr auto kMemberRules =
     member_rules<Record>(std::make_index_sequence<kMemberCount<Record>>{});
 
-// The index of the rule named `name`, or N. Members mostly arrive in table
-// order, so the search starts at the member after the last one.
+// The index of the rule named `name`, or N. The search starts at the
+// member that was guessed to come next.
 template <class Record, std::size_t N>
 std::size_t find_rule(const std::array<MemberRule<Record>, N>& rules, std::string_view name,
                       std::size_t start) {
@@ -172,35 +172,48 @@ std::size_t find_rule(const std::array<MemberRule<Record>, N>& rules, std::strin
   return N;
 }
 
+// The first guess of which member follows which: table order.
+template <std::size_t N>
+constexpr std::array<std::uint8_t, N + 1> table_order_follow() {
+  std::array<std::uint8_t, N + 1> follow{};
+  for (std::size_t i = 0; i < N; ++i) follow[i] = static_cast<std::uint8_t>(i + 1 < N ? i + 1 : 0);
+  follow[N] = 0;  // the first member
+  return follow;
+}
+
 template <class Record>
 bool read_object(RecordReader& context, Record& out) {
   constexpr const auto& rules = kMemberRules<Record>;
   constexpr std::size_t n = rules.size();
   static_assert(n > 0 && n <= 32, "one bit per member");
+  // Which member followed which in the last object of this type (slot n:
+  // which came first). A remote sends its members in one order of its own,
+  // so after the first object each member is taken by one test whatever
+  // that order is; a wrong guess only costs the full read below.
+  thread_local std::array<std::uint8_t, n + 1> follow = table_order_follow<n>();
   JsonReader& reader = context.reader;
   if (!context.succeeded(reader.begin_object())) return false;
   std::uint32_t seen = 0;
-  std::size_t expected = 0;
+  std::size_t previous = n;
   for (;;) {
-    // Members usually come in table order, each taken by one test; any
-    // other member, and the end, are read in full.
-    std::size_t index = expected;
-    if (!reader.take_member(rules[expected].name)) {
+    std::size_t index = follow[previous];
+    if (!reader.take_member(rules[index].name)) {
       auto name = reader.next_member();
       if (!name) return context.succeeded(std::move(name));
       if (!*name) break;
-      index = find_rule(rules, **name, expected);
+      index = find_rule(rules, **name, index);
       if (index == n) {
         if (!context.succeeded(reader.skip_value())) return false;
         continue;
       }
+      follow[previous] = static_cast<std::uint8_t>(index);
     }
     const std::uint32_t bit = std::uint32_t{1} << index;
     if (seen & bit) {
       return context.failed("duplicate field `" + std::string(rules[index].name) + "`");
     }
     seen |= bit;
-    expected = index + 1 < n ? index + 1 : 0;
+    previous = index;
     if (!rules[index].read(context, out)) return false;
   }
   for (std::size_t index = 0; index < n; ++index) {
