@@ -192,6 +192,36 @@ TEST(StdioRpcServerTest, WritesAnswersInFullAcrossShortWrites) {
   EXPECT_EQ(outcome.error, std::nullopt);
 }
 
+// Answers with a pre-encoded string result of a given size, id included.
+struct EncodedResultHandler {
+  std::size_t size;
+  RpcResponse handle_request(RpcRequest request) const {
+    return RpcResponse{
+        std::move(request.id), domain::EncodedJson{'"' + std::string(size, 'x') + '"'}, {}};
+  }
+};
+
+// Large pre-encoded results leave through three writes instead of one line;
+// the bytes must be the same on either side of the size that decides it.
+TEST(StdioRpcServerTest, WritesLargeEncodedResultsAsTheSameLine) {
+  for (const std::size_t size :
+       {std::size_t{10}, kFramedResultSize - 3, kFramedResultSize - 2, kFramedResultSize + 1000}) {
+    std::string output;
+    MemorySink sink(&output, 4093);
+    const EncodedResultHandler handler{size};
+    auto result =
+        run_with_io(handler, MemorySource{"[1,\"a\"]\n[\"two\",\"b\"]\n"}, std::move(sink));
+    ASSERT_TRUE(result) << size;
+    std::string expected;
+    for (const JsonValue& id : {JsonValue(1), JsonValue("two")}) {
+      expected += domain::encode_rpc_response(
+          RpcResponse{id, domain::EncodedJson{'"' + std::string(size, 'x') + '"'}, {}});
+      expected += '\n';
+    }
+    EXPECT_EQ(output, expected) << size;
+  }
+}
+
 TEST(StdioRpcServerTest, StopsAtTheFirstStreamFailure) {
   const ProcessError broken_pipe{"Broken pipe (os error 32)", std::nullopt};
   const ProcessError io_error{"Input/output error (os error 5)", std::nullopt};

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 
 #include "valmora/base/result.hpp"
 #include "valmora/rpc_server/adapters/byte_streams.hpp"
@@ -37,6 +38,34 @@ Result<void, ProcessError> write_all(Sink& sink, std::span<const char> bytes) {
   return {};
 }
 
+// A pre-encoded result from this size on is written where it lies, between
+// the two ends of its envelope; a smaller answer is copied into one line
+// and written at once.
+inline constexpr std::size_t kFramedResultSize = std::size_t{64} << 10;
+
+template <ByteSink Sink>
+Result<void, ProcessError> write_response(Sink& output, const domain::RpcResponse& response) {
+  const auto* encoded =
+      response.result ? std::get_if<domain::EncodedJson>(&*response.result) : nullptr;
+  if (encoded != nullptr && encoded->text.size() >= kFramedResultSize) {
+    domain::RpcResponseFrame frame = domain::frame_rpc_response(response);
+    frame.after.push_back('\n');
+    for (const std::string_view piece :
+         {std::string_view(frame.before), std::string_view(encoded->text),
+          std::string_view(frame.after)}) {
+      if (auto written = write_all(output, std::span<const char>(piece.data(), piece.size()));
+          !written) {
+        return written;
+      }
+    }
+    return {};
+  }
+  // The line feed goes into the same buffer, so the answer is one write.
+  std::string encoded_line = domain::encode_rpc_response(response);
+  encoded_line.push_back('\n');
+  return write_all(output, std::span<const char>(encoded_line.data(), encoded_line.size()));
+}
+
 // Answers each non-blank input line with one response line, strictly in
 // order: a line is read only after the answer to the one before has been
 // written and flushed. Ends with success at the end of the input, or with the
@@ -64,11 +93,7 @@ Result<void, ProcessError> run_with_io(const Handler& handler, Source input, Sin
     const domain::RpcResponse response = request
                                              ? handler.handle_request(std::move(request).value())
                                              : domain::RpcResponse::parse_error();
-    // The line feed goes into the same buffer, so each answer is one write.
-    std::string encoded = domain::encode_rpc_response(response);
-    encoded.push_back('\n');
-    if (auto written = write_all(output, std::span<const char>(encoded.data(), encoded.size()));
-        !written) {
+    if (auto written = write_response(output, response); !written) {
       return written;
     }
     if (auto flushed = output.flush(); !flushed) {

@@ -80,4 +80,14 @@ void write_rpc_response(std::string& out, const RpcResponse& response);
 // The compact JSON of `response` in a fresh buffer.
 std::string encode_rpc_response(const RpcResponse& response);
 
+// The text of a response around its pre-encoded result: `before`, the
+// result's text and `after` make the same bytes as write_rpc_response. A
+// large result is then written out where it lies instead of being copied
+// into one line with its envelope, which would hold it twice.
+struct RpcResponseFrame {
+  std::string before;
+  std::string after;
+};
+RpcResponseFrame frame_rpc_response(const RpcResponse& response);
+
 }  // namespace valmora::rpc_server::domain
