@@ -4,7 +4,9 @@
 // from other work on the machine falls on both alike; the figures are the
 // medians over the rounds, the ratios are medians of the per-round ratios.
 //
-// Usage: valmora_end_to_end_benchmark [--rounds N] [--tiny]
+// Usage: valmora_end_to_end_benchmark [--rounds N] [--only TEXT] [--server PATH] [--tiny]
+// --only runs only the scenarios whose name holds TEXT (e.g. "vendor");
+// --server measures another build of the server (e.g. an older one).
 // --tiny runs every scenario once with a few requests and a small "large"
 // page: it checks that the benchmark works, its figures mean nothing.
 #include <sys/wait.h>
@@ -31,6 +33,8 @@ using namespace valmora::end_to_end;
 struct Options {
   std::size_t rounds = 3;
   bool tiny = false;
+  std::string only;                         // run only the scenarios whose name holds this text
+  std::string server = VALMORA_RPC_SERVER;  // the server program measured
 };
 
 Options parse_options(int argc, char** argv) {
@@ -40,10 +44,16 @@ Options parse_options(int argc, char** argv) {
     if (arg == "--tiny") {
       options.tiny = true;
       options.rounds = 1;
+    } else if (arg == "--server" && i + 1 < argc) {
+      options.server = argv[++i];
+    } else if (arg == "--only" && i + 1 < argc) {
+      options.only = argv[++i];
     } else if (arg == "--rounds" && i + 1 < argc) {
       options.rounds = std::max<std::size_t>(1, std::strtoul(argv[++i], nullptr, 10));
     } else {
-      throw std::runtime_error("usage: valmora_end_to_end_benchmark [--rounds N] [--tiny]");
+      throw std::runtime_error(
+          "usage: valmora_end_to_end_benchmark [--rounds N] [--only TEXT] [--server PATH] "
+          "[--tiny]");
     }
   }
   return options;
@@ -104,6 +114,18 @@ std::uint64_t canned_server_cpu_ns(BareCurlLoop& probe, const CannedServer& serv
   return std::strtoull(probe.body().c_str(), nullptr, 10);
 }
 
+// The server may still be tidying up after its last answer has been read:
+// idle means its CPU time has stopped growing (for at most a second).
+void wait_until_idle(pid_t pid) {
+  std::uint64_t before = process_cpu_ns(pid);
+  for (int i = 0; i < 50; ++i) {
+    usleep(20'000);
+    const std::uint64_t now = process_cpu_ns(pid);
+    if (now == before) return;
+    before = now;
+  }
+}
+
 struct Scenario {
   std::string name;
   bool https;
@@ -147,12 +169,13 @@ std::vector<std::string> server_environment(const Scenario& scenario, const Cann
 }
 
 struct Runner {
+  const std::string& server_program;
   const CannedServer& server;
   const std::filesystem::path& dir;
   BareCurlLoop probe;
 
   Sample measure_server(const Scenario& scenario) {
-    ServerUnderTest valmora(VALMORA_RPC_SERVER, server_environment(scenario, server, dir));
+    ServerUnderTest valmora(server_program, server_environment(scenario, server, dir));
     const std::string line = request_line(scenario);
     if (!valmora.exchange(line, 1 + scenario.requests / 10)) {
       throw std::runtime_error("the server failed on " + scenario.name);
@@ -170,6 +193,7 @@ struct Runner {
     sample.requests = scenario.requests;
     if (scenario.large) {
       sample.peak_rss = process_memory_bytes(valmora.pid(), "VmHWM");
+      wait_until_idle(valmora.pid());
       sample.idle_rss = process_memory_bytes(valmora.pid(), "VmRSS");
     }
     return sample;
@@ -202,7 +226,7 @@ struct Runner {
     const Scenario version{"start-up", false, "version.get", "version", 1, false};
     std::uint64_t start = now_ns();
     {
-      ServerUnderTest valmora(VALMORA_RPC_SERVER, server_environment(version, server, dir));
+      ServerUnderTest valmora(server_program, server_environment(version, server, dir));
       if (!valmora.exchange(request_line(version), 1)) {
         throw std::runtime_error("the server failed at start-up");
       }
@@ -227,9 +251,12 @@ int main(int argc, char** argv) {
     const std::filesystem::path dir(dir_template);
     make_certificate(dir);
     CannedServer server = start_canned_server(dir, large_bytes);
-    Runner runner{server, dir, BareCurlLoop((dir / "cert.pem").string())};
+    Runner runner{options.server, server, dir, BareCurlLoop((dir / "cert.pem").string())};
 
     std::vector<Scenario> all = scenarios(options.tiny);
+    std::erase_if(all, [&](const Scenario& scenario) {
+      return scenario.name.find(options.only) == std::string::npos;
+    });
     std::vector<ScenarioFigures> figures(all.size());
     StartupFigures startup;
     for (std::size_t round = 0; round < options.rounds; ++round) {

@@ -34,4 +34,23 @@ inline void tune_heap_for_large_answers() {
 #endif
 }
 
+// An answer from this size on is rare, and the memory it leaves behind is
+// several times its size (the body, its records and the text, each in a
+// region of its own).
+inline constexpr std::size_t kLargeAnswerSize = std::size_t{8} << 20;
+
+// Called after each answer is written: after a large one, the free memory
+// of the heap goes back to the system, so that an idle server holds what it
+// needs, not the peak of its largest answer. Measured on a 20 MB price page:
+// the idle server keeps 1.7 times the body instead of 4.1 times, and the
+// next large answer spends about a third more CPU faulting its memory in
+// again. Smaller answers keep their memory for the next one, as above.
+inline void release_memory_after_answer(std::size_t answer_size) {
+#if defined(__GLIBC__)
+  if (answer_size >= kLargeAnswerSize) malloc_trim(0);
+#else
+  (void)answer_size;
+#endif
+}
+
 }  // namespace valmora

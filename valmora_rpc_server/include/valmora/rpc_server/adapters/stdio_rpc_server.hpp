@@ -8,6 +8,7 @@
 #include <utility>
 #include <variant>
 
+#include "valmora/base/heap_tuning.hpp"
 #include "valmora/base/result.hpp"
 #include "valmora/rpc_server/adapters/byte_streams.hpp"
 #include "valmora/rpc_server/adapters/fd_streams.hpp"
@@ -42,6 +43,13 @@ Result<void, ProcessError> write_all(Sink& sink, std::span<const char> bytes) {
 // the two ends of its envelope; a smaller answer is copied into one line
 // and written at once.
 inline constexpr std::size_t kFramedResultSize = std::size_t{64} << 10;
+
+// The size of a pre-encoded result, 0 for any other response.
+inline std::size_t encoded_size(const domain::RpcResponse& response) {
+  const auto* encoded =
+      response.result ? std::get_if<domain::EncodedJson>(&*response.result) : nullptr;
+  return encoded != nullptr ? encoded->text.size() : 0;
+}
 
 template <ByteSink Sink>
 Result<void, ProcessError> write_response(Sink& output, const domain::RpcResponse& response) {
@@ -99,6 +107,7 @@ Result<void, ProcessError> run_with_io(const Handler& handler, Source input, Sin
     if (auto flushed = output.flush(); !flushed) {
       return flushed;
     }
+    release_memory_after_answer(encoded_size(response));
   }
 }
 
