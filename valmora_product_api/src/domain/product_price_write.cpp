@@ -62,4 +62,8 @@ void write_json(std::string& out, const CurrentDayProductPricesPage& page) {
   appender.flush();
 }
 
+void write_json(json::JsonTextAppender& out, const CurrentDayProductPricesPage& page) {
+  json::write_record(out, page);
+}
+
 }  // namespace valmora::product_api

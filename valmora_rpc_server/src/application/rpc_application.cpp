@@ -1,5 +1,6 @@
 #include "valmora/rpc_server/application/rpc_application.hpp"
 
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -22,12 +23,13 @@ domain::EncodedJson vendors_result(const std::vector<vendor_api::Vendor>& vendor
   return result;
 }
 
-domain::EncodedJson product_prices_result(const product_api::CurrentDayProductPricesPage& page) {
-  domain::EncodedJson result;
-  result.text = R"({"product_prices":)";
-  product_api::write_json(result.text, page);
-  result.text += '}';
-  return result;
+domain::StreamedJson product_prices_result(product_api::CurrentDayProductPricesPage&& page) {
+  auto held = std::make_shared<const product_api::CurrentDayProductPricesPage>(std::move(page));
+  return domain::StreamedJson{[held](json::JsonTextAppender& out) {
+    out.raw(R"({"product_prices":)");
+    product_api::write_json(out, *held);
+    out.raw("}");
+  }};
 }
 
 domain::RpcResponse success_response(json::JsonValue id, domain::RpcResult result) {

@@ -231,11 +231,26 @@ void write_rpc_response(std::string& out, const RpcResponse& response) {
     out += R"(,"result":)";
     if (const auto* value = std::get_if<JsonValue>(&*response.result)) {
       json::write_json(out, *value);
+    } else if (const auto* encoded = std::get_if<EncodedJson>(&*response.result)) {
+      out += encoded->text;
     } else {
-      out += std::get<EncodedJson>(*response.result).text;
+      json::JsonTextAppender appender(out);
+      std::get<StreamedJson>(*response.result).write(appender);
+      appender.flush();
     }
   }
   write_envelope_tail(out, response);
+}
+
+bool operator==(const StreamedJson& a, const StreamedJson& b) {
+  const auto text = [](const StreamedJson& streamed) {
+    std::string out;
+    json::JsonTextAppender appender(out);
+    if (streamed.write) streamed.write(appender);
+    appender.flush();
+    return out;
+  };
+  return text(a) == text(b);
 }
 
 RpcResponseFrame frame_rpc_response(const RpcResponse& response) {

@@ -34,20 +34,26 @@ inline void tune_heap_for_large_answers() {
 #endif
 }
 
-// An answer from this size on is rare, and the memory it leaves behind is
-// several times its size (the body, its records and the text, each in a
-// region of its own).
+// An answer from this size on is rare enough that what it leaves behind
+// is worth a look.
 inline constexpr std::size_t kLargeAnswerSize = std::size_t{8} << 20;
+// After a large answer the heap keeps at most this many times its size free.
+inline constexpr std::size_t kKeptFreePerAnswerByte = 3;
 
-// Called after each answer is written: after a large one, the free memory
-// of the heap goes back to the system, so that an idle server holds what it
-// needs, not the peak of its largest answer. Measured on a 20 MB price page:
-// the idle server keeps 1.7 times the body instead of 4.1 times, and the
-// next large answer spends about a third more CPU faulting its memory in
-// again. Smaller answers keep their memory for the next one, as above.
+// Called after each answer is written. The free memory kept for the next
+// answer is bounded by the size of a large one: beyond three times its size
+// (a page whose records take much more room than its text) it goes back to
+// the system, so an idle server never holds many times its largest answer.
+// Measured on a 20 MB price page: 50 MB stay free for the next answer
+// (the body's and the records' room), nothing is given back, and the next
+// large answer faults nothing in; giving it all back would cost that answer
+// about a third more CPU.
 inline void release_memory_after_answer(std::size_t answer_size) {
 #if defined(__GLIBC__)
-  if (answer_size >= kLargeAnswerSize) malloc_trim(0);
+  if (answer_size >= kLargeAnswerSize &&
+      mallinfo2().fordblks > kKeptFreePerAnswerByte * answer_size) {
+    malloc_trim(0);
+  }
 #else
   (void)answer_size;
 #endif

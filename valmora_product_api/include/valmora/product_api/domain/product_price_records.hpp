@@ -10,6 +10,7 @@
 #include "valmora/base/result.hpp"
 #include "valmora/json/json_reader.hpp"
 #include "valmora/json/json_record_layout.hpp"
+#include "valmora/json/json_text_appender.hpp"
 #include "valmora/json/json_value.hpp"
 
 namespace valmora::product_api {
@@ -110,6 +111,8 @@ json::JsonValue to_json_value(const CurrentDayProductPricesPage& page);
 // Appends the page as compact JSON text, exactly the text that writing
 // to_json_value(page) gives, without building the tree in between.
 void write_json(std::string& out, const CurrentDayProductPricesPage& page);
+// The same text through an appender, which may hand it on in pieces.
+void write_json(json::JsonTextAppender& out, const CurrentDayProductPricesPage& page);
 
 }  // namespace valmora::product_api
 

@@ -41,37 +41,67 @@ Result<void, ProcessError> write_all(Sink& sink, std::span<const char> bytes) {
 
 // A pre-encoded result from this size on is written where it lies, between
 // the two ends of its envelope; a smaller answer is copied into one line
-// and written at once.
+// and written at once. A streamed result leaves in pieces of this size.
 inline constexpr std::size_t kFramedResultSize = std::size_t{64} << 10;
 
-// The size of a pre-encoded result, 0 for any other response.
-inline std::size_t encoded_size(const domain::RpcResponse& response) {
-  const auto* encoded =
-      response.result ? std::get_if<domain::EncodedJson>(&*response.result) : nullptr;
-  return encoded != nullptr ? encoded->text.size() : 0;
-}
-
+// Takes the pieces of a streamed result to the sink. After a failed write
+// the rest is dropped: the failure ends the loop once the result is made.
 template <ByteSink Sink>
-Result<void, ProcessError> write_response(Sink& output, const domain::RpcResponse& response) {
-  const auto* encoded =
-      response.result ? std::get_if<domain::EncodedJson>(&*response.result) : nullptr;
-  if (encoded != nullptr && encoded->text.size() >= kFramedResultSize) {
-    domain::RpcResponseFrame frame = domain::frame_rpc_response(response);
-    frame.after.push_back('\n');
-    for (const std::string_view piece :
-         {std::string_view(frame.before), std::string_view(encoded->text),
-          std::string_view(frame.after)}) {
-      if (auto written = write_all(output, std::span<const char>(piece.data(), piece.size()));
-          !written) {
-        return written;
-      }
-    }
-    return {};
+struct StreamToSink {
+  Sink* sink;
+  Result<void, ProcessError> status{};
+  std::size_t written = 0;
+
+  static void spill(void* context, std::string& text) {
+    auto& self = *static_cast<StreamToSink*>(context);
+    if (self.status) self.status = write_all(*self.sink, std::span<const char>(text));
+    self.written += text.size();
+    text.clear();
   }
-  // The line feed goes into the same buffer, so the answer is one write.
-  std::string encoded_line = domain::encode_rpc_response(response);
-  encoded_line.push_back('\n');
-  return write_all(output, std::span<const char>(encoded_line.data(), encoded_line.size()));
+};
+
+// Writes one answer and its line feed; gives the size of its result (0 for
+// a value or an error).
+template <ByteSink Sink>
+Result<std::size_t, ProcessError> write_response(Sink& output,
+                                                 const domain::RpcResponse& response) {
+  const domain::RpcResult* result = response.result ? &*response.result : nullptr;
+  const auto* encoded = result != nullptr ? std::get_if<domain::EncodedJson>(result) : nullptr;
+  const auto* streamed = result != nullptr ? std::get_if<domain::StreamedJson>(result) : nullptr;
+  if (streamed == nullptr && (encoded == nullptr || encoded->text.size() < kFramedResultSize)) {
+    // The line feed goes into the same buffer, so the answer is one write.
+    std::string line = domain::encode_rpc_response(response);
+    line.push_back('\n');
+    if (auto written = write_all(output, std::span<const char>(line)); !written) {
+      return fail(std::move(written).error());
+    }
+    return encoded != nullptr ? encoded->text.size() : 0;
+  }
+  domain::RpcResponseFrame frame = domain::frame_rpc_response(response);
+  frame.after.push_back('\n');
+  if (auto written = write_all(output, std::span<const char>(frame.before)); !written) {
+    return fail(std::move(written).error());
+  }
+  std::size_t size = 0;
+  if (encoded != nullptr) {
+    if (auto written = write_all(output, std::span<const char>(encoded->text)); !written) {
+      return fail(std::move(written).error());
+    }
+    size = encoded->text.size();
+  } else {
+    StreamToSink<Sink> stream{&output};
+    std::string pieces;
+    json::JsonTextAppender appender(pieces, &StreamToSink<Sink>::spill, &stream, kFramedResultSize);
+    streamed->write(appender);
+    appender.flush();
+    StreamToSink<Sink>::spill(&stream, pieces);
+    if (!stream.status) return fail(std::move(stream.status).error());
+    size = stream.written;
+  }
+  if (auto written = write_all(output, std::span<const char>(frame.after)); !written) {
+    return fail(std::move(written).error());
+  }
+  return size;
 }
 
 // Answers each non-blank input line with one response line, strictly in
@@ -98,16 +128,23 @@ Result<void, ProcessError> run_with_io(const Handler& handler, Source input, Sin
     }
     // The blank test does not trim: the whole line is what gets decoded.
     auto request = domain::decode_rpc_request(line);
-    const domain::RpcResponse response = request
-                                             ? handler.handle_request(std::move(request).value())
-                                             : domain::RpcResponse::parse_error();
-    if (auto written = write_response(output, response); !written) {
-      return written;
+    std::size_t result_size = 0;
+    {
+      // The response, and the records a streamed result holds, are gone
+      // before memory is given back.
+      const domain::RpcResponse response = request
+                                               ? handler.handle_request(std::move(request).value())
+                                               : domain::RpcResponse::parse_error();
+      auto written = write_response(output, response);
+      if (!written) {
+        return fail(std::move(written).error());
+      }
+      result_size = *written;
     }
     if (auto flushed = output.flush(); !flushed) {
       return flushed;
     }
-    release_memory_after_answer(encoded_size(response));
+    release_memory_after_answer(result_size);
   }
 }
 

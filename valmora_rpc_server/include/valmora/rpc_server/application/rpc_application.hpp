@@ -27,7 +27,9 @@ inline constexpr std::string_view kProductPricesCurrentDayGetMethod =
 // a fraction of the time and memory).
 domain::EncodedJson version_result(std::string version);
 domain::EncodedJson vendors_result(const std::vector<vendor_api::Vendor>& vendors);
-domain::EncodedJson product_prices_result(const product_api::CurrentDayProductPricesPage& page);
+// A page, the largest result by far, is written as the answer goes out: its
+// text is never held whole beside its records.
+domain::StreamedJson product_prices_result(product_api::CurrentDayProductPricesPage&& page);
 
 domain::RpcResponse success_response(json::JsonValue id, domain::RpcResult result);
 // -32000 with a gateway's message, unchanged.
@@ -72,7 +74,7 @@ class RpcApplication<VersionGatewayT, VendorGatewayT, ProductPricesGatewayT> {
       }
       auto page = product_prices_gateway_.get_current_day_product_prices(std::move(query).value());
       if (!page) return gateway_error_response(std::move(id), std::move(page).error());
-      return success_response(std::move(id), product_prices_result(*page));
+      return success_response(std::move(id), product_prices_result(std::move(page).value()));
     }
     return domain::RpcResponse::method_not_found(std::move(id));
   }
