@@ -151,7 +151,7 @@ void accept_forever(int listener, SSL_CTX* tls_context) {
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: %s CERT_PEM KEY_PEM LARGE_PAGE_BYTES\n", argv[0]);
+    (void)std::fprintf(stderr, "usage: %s CERT_PEM KEY_PEM LARGE_PAGE_BYTES\n", argv[0]);
     return 2;
   }
   namespace bodies = valmora::end_to_end;
@@ -180,7 +180,7 @@ int main(int argc, char** argv) {
   std::thread(accept_forever, http, nullptr).detach();
   std::thread(accept_forever, https, tls_context).detach();
   std::printf("http %d https %d\n", http_port, https_port);
-  std::fflush(stdout);
+  (void)std::fflush(stdout);
 
   char ignored[64];
   while (read(0, ignored, sizeof ignored) > 0) {

@@ -274,7 +274,7 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(dir);
     return 0;
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "end-to-end benchmark: %s\n", error.what());
+    (void)std::fprintf(stderr, "end-to-end benchmark: %s\n", error.what());
     return 1;
   }
 }

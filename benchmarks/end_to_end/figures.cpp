@@ -31,6 +31,7 @@ double median(std::vector<double> values) {
 
 double median_of(const std::vector<Sample>& samples, double (Sample::*figure)() const) {
   std::vector<double> values;
+  values.reserve(samples.size());
   for (const Sample& sample : samples) values.push_back((sample.*figure)());
   return median(values);
 }
@@ -47,12 +48,14 @@ double median_ratio(const ScenarioFigures& scenario,
 
 double median_ns_as_ms(const std::vector<std::uint64_t>& values) {
   std::vector<double> ms;
+  ms.reserve(values.size());
   for (std::uint64_t value : values) ms.push_back(static_cast<double>(value) / 1e6);
   return median(ms);
 }
 
 double median_bytes(const std::vector<Sample>& samples, std::uint64_t Sample::*field) {
   std::vector<double> values;
+  values.reserve(samples.size());
   for (const Sample& sample : samples) values.push_back(static_cast<double>(sample.*field));
   return median(values);
 }
@@ -78,12 +81,12 @@ void print_report(const std::vector<ScenarioFigures>& scenarios, const StartupFi
                 static_cast<double>(s.body_bytes) / 1e3, server_rps, bare_rps, rps_ratio,
                 server_cpu, bare_cpu, canned_cpu);
     char entry[1024];
-    std::snprintf(entry, sizeof entry,
-                  R"(%s{"name":"%s","body_bytes":%zu,"server_requests_per_s":%.1f,)"
-                  R"("bare_requests_per_s":%.1f,"ratio":%.4f,"server_cpu_us":%.2f,)"
-                  R"("bare_cpu_us":%.2f,"canned_server_cpu_us":%.2f)",
-                  &s == &scenarios.front() ? "" : ",", s.name.c_str(), s.body_bytes, server_rps,
-                  bare_rps, rps_ratio, server_cpu, bare_cpu, canned_cpu);
+    (void)std::snprintf(entry, sizeof entry,
+                        R"(%s{"name":"%s","body_bytes":%zu,"server_requests_per_s":%.1f,)"
+                        R"("bare_requests_per_s":%.1f,"ratio":%.4f,"server_cpu_us":%.2f,)"
+                        R"("bare_cpu_us":%.2f,"canned_server_cpu_us":%.2f)",
+                        &s == &scenarios.front() ? "" : ",", s.name.c_str(), s.body_bytes,
+                        server_rps, bare_rps, rps_ratio, server_cpu, bare_cpu, canned_cpu);
     json += entry;
     if (s.large) {
       const double server_ms = median_of(s.server, &Sample::wall_us_per_request) / 1e3;
@@ -93,15 +96,16 @@ void print_report(const std::vector<ScenarioFigures>& scenarios, const StartupFi
       });
       const double peak = median_bytes(s.server, &Sample::peak_rss);
       const double idle = median_bytes(s.server, &Sample::idle_rss);
-      const double body = static_cast<double>(s.body_bytes);
+      const auto body = static_cast<double>(s.body_bytes);
       std::printf(
           "  large page: %.1f ms per request vs %.1f ms bare (%.2f x); peak RSS %.1f MB = %.2f x "
           "the body; idle RSS after %.1f MB = %.2f x\n",
           server_ms, bare_ms, time_ratio, peak / 1e6, peak / body, idle / 1e6, idle / body);
-      std::snprintf(entry, sizeof entry,
-                    R"(,"server_ms":%.2f,"bare_ms":%.2f,"time_ratio":%.3f,"peak_rss_bytes":%.0f,)"
-                    R"("peak_rss_to_body":%.3f,"idle_rss_bytes":%.0f,"idle_rss_to_body":%.3f)",
-                    server_ms, bare_ms, time_ratio, peak, peak / body, idle, idle / body);
+      (void)std::snprintf(
+          entry, sizeof entry,
+          R"(,"server_ms":%.2f,"bare_ms":%.2f,"time_ratio":%.3f,"peak_rss_bytes":%.0f,)"
+          R"("peak_rss_to_body":%.3f,"idle_rss_bytes":%.0f,"idle_rss_to_body":%.3f)",
+          server_ms, bare_ms, time_ratio, peak, peak / body, idle, idle / body);
       json += entry;
     }
     json += "}";
@@ -111,9 +115,9 @@ void print_report(const std::vector<ScenarioFigures>& scenarios, const StartupFi
   std::printf("start-up to the first answer: %.1f ms vs %.1f ms for one curl -s (%.2f x)\n",
               server_start, curl_start, server_start / curl_start);
   char entry[256];
-  std::snprintf(entry, sizeof entry,
-                R"(],"startup":{"server_ms":%.2f,"curl_ms":%.2f,"ratio":%.3f}})", server_start,
-                curl_start, server_start / curl_start);
+  (void)std::snprintf(entry, sizeof entry,
+                      R"(],"startup":{"server_ms":%.2f,"curl_ms":%.2f,"ratio":%.3f}})",
+                      server_start, curl_start, server_start / curl_start);
   json += entry;
   std::printf("%s\n", json.c_str());
 }

@@ -63,7 +63,8 @@ bool ServerUnderTest::read_answers(std::size_t count) {
       }
       if (end == std::string_view::npos) break;
       if (!is_success(first_bytes_)) {
-        if (all_succeeded_) std::fprintf(stderr, "unexpected answer: %s\n", first_bytes_.c_str());
+        if (all_succeeded_)
+          (void)std::fprintf(stderr, "unexpected answer: %s\n", first_bytes_.c_str());
         all_succeeded_ = false;
       }
       first_bytes_.clear();

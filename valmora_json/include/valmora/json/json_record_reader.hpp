@@ -151,7 +151,8 @@ bool read_member(RecordReader& context, Record& out) {
 }
 
 template <class Record, std::size_t... I>
-constexpr std::array<MemberRule<Record>, sizeof...(I)> member_rules(std::index_sequence<I...>) {
+constexpr std::array<MemberRule<Record>, sizeof...(I)> member_rules(
+    std::index_sequence<I...> /*members*/) {
   return {{MemberRule<Record>{kMember<Record, I>.wire_name, kMember<Record, I>.presence,
                               &read_member<Record, I>}...}};
 }
