@@ -163,5 +163,29 @@ TEST(VendorEncode, BodyToResultText) {
             R"("branch_name":"Split 2","company_id":"2","location":{"lat":43.0,"lng":16.44}}])");
 }
 
+// The server writes vendor lists straight from the records; the value tree
+// is the reference road. Both must give the same bytes.
+TEST(VendorWriteDifferential, DirectTextIsTheTextOfTheValueTree) {
+  const std::vector<std::string> texts = {"", "Ilica \"1\" \\ 2", "\x01\x1f\n\t\x7f",
+                                          "\xc5\xbd\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80",
+                                          std::string(300, 'z')};
+  const std::vector<double> numbers = {0.0,    -0.0,   45.8131, -180.0, 1e16,
+                                       1.5e-7, 5e-324, 1e300,   0.00001};
+  std::vector<Vendor> vendors;
+  for (std::size_t i = 0; i < 40; ++i) {
+    vendors.push_back({texts[i % texts.size()],
+                       texts[(i + 1) % texts.size()],
+                       {texts[(i + 2) % texts.size()], texts[(i + 3) % texts.size()]},
+                       std::to_string(i),
+                       {numbers[i % numbers.size()], numbers[(i + 4) % numbers.size()]}});
+  }
+  for (const std::vector<Vendor>& list :
+       {vendors, std::vector<Vendor>{}, std::vector<Vendor>{vendors.front()}}) {
+    std::string text = "[before]";
+    write_json(text, list);
+    EXPECT_EQ(text, "[before]" + json::to_json(to_json_value(list)));
+  }
+}
+
 }  // namespace
 }  // namespace valmora::vendor_api

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "valmora/json/json_value.hpp"
+#include "valmora/json/json_writer.hpp"
 #include "valmora/version_api/adapters/http/version_response.hpp"
 #include "valmora/version_api/domain/version.hpp"
 
@@ -73,6 +75,21 @@ TEST(Version, DisplayFormIsTheTextAlone) {
   EXPECT_EQ(out.str(), "1.4.2 \"beta\"");
   EXPECT_EQ(to_string(Version{""}), "");
   EXPECT_EQ(to_string(version), std::string(40, 'v'));
+}
+
+// The result {"version":TEXT} is written straight from the record; an
+// object holding the text, written by the generic writer, is the reference.
+TEST(VersionWriteDifferential, DirectTextIsTheTextOfTheValueTree) {
+  for (const std::string& text :
+       {std::string(), std::string("2.7.1"), std::string("\"q\" \\ /"),
+        std::string("\x01\x08\x0c\n\r\t\x1f\x7f"), std::string("\xc3\xa9 \xf0\x9f\x98\x80"),
+        std::string(20000, 'v') + "\n"}) {
+    json::JsonObject reference;
+    reference.insert_or_assign("version", text);
+    std::string written;
+    write_json(written, VersionResponse{text});
+    EXPECT_EQ(written, json::to_json(json::JsonValue(std::move(reference)))) << text.size();
+  }
 }
 
 }  // namespace

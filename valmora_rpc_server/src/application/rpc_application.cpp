@@ -1,32 +1,35 @@
 #include "valmora/rpc_server/application/rpc_application.hpp"
 
+#include <memory>
 #include <optional>
+#include <utility>
+
+#include "valmora/version_api/adapters/http/version_response.hpp"
 
 namespace valmora::rpc_server::application {
-namespace {
 
-json::JsonValue object_with(std::string name, json::JsonValue value) {
-  json::JsonObject object;
-  object.insert_or_assign(std::move(name), std::move(value));
-  return object;
-}
-
-}  // namespace
-
-json::JsonValue version_result(std::string version) {
-  return object_with("version", json::JsonValue(std::move(version)));
-}
-
-json::JsonValue vendors_result(std::vector<vendor_api::Vendor>&& vendors) {
-  return object_with("vendors", vendor_api::to_json_value(std::move(vendors)));
-}
-
-domain::EncodedJson product_prices_result(const product_api::CurrentDayProductPricesPage& page) {
+// The result is the version record itself: {"version":TEXT}.
+domain::EncodedJson version_result(std::string version) {
   domain::EncodedJson result;
-  result.text = R"({"product_prices":)";
-  product_api::write_json(result.text, page);
+  version_api::write_json(result.text, version_api::VersionResponse{std::move(version)});
+  return result;
+}
+
+domain::EncodedJson vendors_result(const std::vector<vendor_api::Vendor>& vendors) {
+  domain::EncodedJson result;
+  result.text = R"({"vendors":)";
+  vendor_api::write_json(result.text, vendors);
   result.text += '}';
   return result;
+}
+
+domain::StreamedJson product_prices_result(product_api::CurrentDayProductPricesPage&& page) {
+  auto held = std::make_shared<const product_api::CurrentDayProductPricesPage>(std::move(page));
+  return domain::StreamedJson{[held](json::JsonTextAppender& out) {
+    out.raw(R"({"product_prices":)");
+    product_api::write_json(out, *held);
+    out.raw("}");
+  }};
 }
 
 domain::RpcResponse success_response(json::JsonValue id, domain::RpcResult result) {

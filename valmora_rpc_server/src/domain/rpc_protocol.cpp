@@ -127,19 +127,18 @@ Result<RpcRequest, JsonError> decode_rpc_request(std::string_view line) {
   return request;
 }
 
-void write_rpc_response(std::string& out, const RpcResponse& response) {
+namespace {
+
+// The envelope up to the result (or the error): version and id.
+void write_envelope_head(std::string& out, const RpcResponse& response) {
   out += R"({"jsonrpc":)";
   json::write_json_string(out, RpcResponse::jsonrpc);
   out += R"(,"id":)";
   json::write_json(out, response.id);
-  if (response.result) {
-    out += R"(,"result":)";
-    if (const auto* value = std::get_if<JsonValue>(&*response.result)) {
-      json::write_json(out, *value);
-    } else {
-      out += std::get<EncodedJson>(*response.result).text;
-    }
-  }
+}
+
+// The envelope after the result: the error, if any, and the closing brace.
+void write_envelope_tail(std::string& out, const RpcResponse& response) {
   if (response.error) {
     out += R"(,"error":{"code":)";
     out += std::to_string(response.error->code);
@@ -148,6 +147,44 @@ void write_rpc_response(std::string& out, const RpcResponse& response) {
     out += '}';
   }
   out += '}';
+}
+
+}  // namespace
+
+void write_rpc_response(std::string& out, const RpcResponse& response) {
+  write_envelope_head(out, response);
+  if (response.result) {
+    out += R"(,"result":)";
+    if (const auto* value = std::get_if<JsonValue>(&*response.result)) {
+      json::write_json(out, *value);
+    } else if (const auto* encoded = std::get_if<EncodedJson>(&*response.result)) {
+      out += encoded->text;
+    } else {
+      json::JsonTextAppender appender(out);
+      std::get<StreamedJson>(*response.result).write(appender);
+      appender.flush();
+    }
+  }
+  write_envelope_tail(out, response);
+}
+
+bool operator==(const StreamedJson& a, const StreamedJson& b) {
+  const auto text = [](const StreamedJson& streamed) {
+    std::string out;
+    json::JsonTextAppender appender(out);
+    if (streamed.write) streamed.write(appender);
+    appender.flush();
+    return out;
+  };
+  return text(a) == text(b);
+}
+
+RpcResponseFrame frame_rpc_response(const RpcResponse& response) {
+  RpcResponseFrame frame;
+  write_envelope_head(frame.before, response);
+  frame.before += R"(,"result":)";
+  write_envelope_tail(frame.after, response);
+  return frame;
 }
 
 std::string encode_rpc_response(const RpcResponse& response) {

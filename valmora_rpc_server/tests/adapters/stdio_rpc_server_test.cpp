@@ -192,6 +192,87 @@ TEST(StdioRpcServerTest, WritesAnswersInFullAcrossShortWrites) {
   EXPECT_EQ(outcome.error, std::nullopt);
 }
 
+// Answers with a pre-encoded string result of a given size, id included.
+struct EncodedResultHandler {
+  std::size_t size;
+  RpcResponse handle_request(RpcRequest request) const {
+    return RpcResponse{
+        std::move(request.id), domain::EncodedJson{'"' + std::string(size, 'x') + '"'}, {}};
+  }
+};
+
+// Large pre-encoded results leave through three writes instead of one line;
+// the bytes must be the same on either side of the size that decides it.
+TEST(StdioRpcServerTest, WritesLargeEncodedResultsAsTheSameLine) {
+  for (const std::size_t size :
+       {std::size_t{10}, kFramedResultSize - 3, kFramedResultSize - 2, kFramedResultSize + 1000}) {
+    std::string output;
+    MemorySink sink(&output, 4093);
+    const EncodedResultHandler handler{size};
+    auto result =
+        run_with_io(handler, MemorySource{"[1,\"a\"]\n[\"two\",\"b\"]\n"}, std::move(sink));
+    ASSERT_TRUE(result) << size;
+    std::string expected;
+    for (const JsonValue& id : {JsonValue(1), JsonValue("two")}) {
+      expected += domain::encode_rpc_response(
+          RpcResponse{id, domain::EncodedJson{'"' + std::string(size, 'x') + '"'}, {}});
+      expected += '\n';
+    }
+    EXPECT_EQ(output, expected) << size;
+  }
+}
+
+// Answers with a streamed array of `count` numbers, written piece by piece.
+struct StreamedResultHandler {
+  std::size_t count;
+  RpcResponse handle_request(RpcRequest request) const {
+    const std::size_t n = count;
+    return RpcResponse{std::move(request.id),
+                       domain::StreamedJson{[n](json::JsonTextAppender& out) {
+                         out.raw("[");
+                         for (std::size_t i = 0; i < n; ++i) {
+                           if (i > 0) out.raw(",");
+                           out.integer(i);
+                         }
+                         out.raw("]");
+                       }},
+                       {}};
+  }
+};
+
+// A streamed result leaves in pieces as it is made; the line must be the one
+// its whole text would give, whether it fits one piece or takes many.
+TEST(StdioRpcServerTest, WritesStreamedResultsAsTheSameLine) {
+  for (const std::size_t count : {std::size_t{0}, std::size_t{3}, std::size_t{200'000}}) {
+    std::string output;
+    const StreamedResultHandler handler{count};
+    auto result = run_with_io(handler, MemorySource{"[1,\"a\"]\n[\"two\",\"b\"]\n"},
+                              MemorySink(&output, 4093));
+    ASSERT_TRUE(result) << count;
+    std::string expected;
+    for (const char* id : {"1", "\"two\""}) {
+      expected +=
+          domain::encode_rpc_response(handler.handle_request(RpcRequest{
+              std::string_view(id) == "1" ? JsonValue(1) : JsonValue("two"), "a", std::nullopt})) +
+          "\n";
+    }
+    EXPECT_EQ(output, expected) << count;
+  }
+}
+
+// A write that fails in the middle of a streamed result ends the loop with
+// that failure, and nothing more is written.
+TEST(StdioRpcServerTest, StopsAtAFailureInsideAStreamedResult) {
+  const ProcessError broken_pipe{"Broken pipe (os error 32)", std::nullopt};
+  std::string output;
+  const StreamedResultHandler handler{200'000};
+  auto result = run_with_io(handler, MemorySource{"[1,\"a\"]\n[2,\"b\"]\n"},
+                            MemorySink(&output, 4093, 300'000, broken_pipe));
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), broken_pipe);
+  EXPECT_EQ(output.size(), 300'000u);
+}
+
 TEST(StdioRpcServerTest, StopsAtTheFirstStreamFailure) {
   const ProcessError broken_pipe{"Broken pipe (os error 32)", std::nullopt};
   const ProcessError io_error{"Input/output error (os error 5)", std::nullopt};

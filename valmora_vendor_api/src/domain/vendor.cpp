@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "valmora/json/json_record_writer.hpp"
+#include "valmora/json/json_text_appender.hpp"
+
 namespace valmora::vendor_api {
 
 namespace {
@@ -36,6 +39,21 @@ json::JsonValue vendor_value(std::string branch_id, std::string branch_name,
 }
 
 }  // namespace
+
+void write_json(std::string& out, const std::vector<Vendor>& vendors) {
+  // Room for the whole list at once: the names and punctuation of a branch
+  // take 110 bytes, its two numbers at most 48, its texts what they hold
+  // (escapes, rare, may still grow the buffer).
+  std::size_t size = 2;
+  for (const Vendor& vendor : vendors) {
+    size += 160 + vendor.branch_id.size() + vendor.branch_name.size() + vendor.company_id.size() +
+            vendor.address.city.size() + vendor.address.street_number.size();
+  }
+  out.reserve(out.size() + size);
+  json::JsonTextAppender appender(out);
+  json::write_records(appender, vendors);
+  appender.flush();
+}
 
 json::JsonValue to_json_value(const Vendor& vendor) {
   return vendor_value(vendor.branch_id, vendor.branch_name,

@@ -20,7 +20,15 @@ namespace valmora::json {
 // buffered tail reaches the string at the latest when the appender goes.
 class JsonTextAppender {
  public:
+  // Takes the text gathered in `text` and clears it.
+  using Spill = void (*)(void* context, std::string& text);
+
   explicit JsonTextAppender(std::string& out) noexcept : out_(out) {}
+  // Hands the string to `spill` whenever a flush leaves `spill_size` bytes or
+  // more in it, so that a large document leaves in pieces instead of being
+  // held whole. The last piece stays in the string after the final flush().
+  JsonTextAppender(std::string& out, Spill spill, void* context, std::size_t spill_size) noexcept
+      : out_(out), spill_(spill), spill_context_(context), spill_size_(spill_size) {}
   JsonTextAppender(const JsonTextAppender&) = delete;
   JsonTextAppender& operator=(const JsonTextAppender&) = delete;
 
@@ -65,6 +73,7 @@ class JsonTextAppender {
   void flush() {
     out_.append(buffer_.data(), used_);
     used_ = 0;
+    if (spill_ != nullptr && out_.size() >= spill_size_) spill_(spill_context_, out_);
   }
 
  private:
@@ -77,6 +86,9 @@ class JsonTextAppender {
   }
 
   std::string& out_;
+  Spill spill_ = nullptr;
+  void* spill_context_ = nullptr;
+  std::size_t spill_size_ = 0;
   std::array<char, kCapacity> buffer_;  // only the first `used_` bytes are set
   std::size_t used_ = 0;
   int uncaught_at_start_ = std::uncaught_exceptions();

@@ -4,79 +4,83 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "valmora/base/result.hpp"
 #include "valmora/json/json_reader.hpp"
+#include "valmora/json/json_record_layout.hpp"
+#include "valmora/json/json_text_appender.hpp"
 #include "valmora/json/json_value.hpp"
 
 namespace valmora::product_api {
 
-// The records of one page of current-day prices. The same camel-case member
-// names serve on input (the remote API's body) and on output (the RPC
-// result); fields are listed in declaration order, which is also the order
-// of the positional (array) form.
+// The records of one page of current-day prices. Their members are declared
+// in the tables at the end of this file, which drive both reading the remote
+// API's body and writing the RPC result: the same camel-case names serve on
+// both sides, in declaration order, which is also the order of the
+// positional (array) form.
 
 // The price of a product at one branch. Prices may be negative; promo dates
 // are plain text.
 struct ProductBranchPrice {
-  std::string branch_id;                     // "branchId"
-  std::optional<double> price;               // "price"
-  std::optional<double> price_wo_tax;        // "priceWoTax"
-  std::optional<double> tax_perc;            // "taxPerc"
-  std::optional<double> unit_price;          // "unitPrice"
-  std::optional<double> promo_price;         // "promoPrice"
-  std::optional<double> promo_price_wo_tax;  // "promoPriceWoTax"
-  std::optional<std::string> promo_from;     // "promoFrom"
-  std::optional<std::string> promo_to;       // "promoTo"
-  std::optional<double> discount_percent;    // "discountPercent"
+  std::string branch_id;
+  std::optional<double> price;
+  std::optional<double> price_wo_tax;
+  std::optional<double> tax_perc;
+  std::optional<double> unit_price;
+  std::optional<double> promo_price;
+  std::optional<double> promo_price_wo_tax;
+  std::optional<std::string> promo_from;
+  std::optional<std::string> promo_to;
+  std::optional<double> discount_percent;
 
   friend bool operator==(const ProductBranchPrice&, const ProductBranchPrice&) = default;
 };
 
 // Country lists of a product; an empty object gives three empty lists.
 struct CountrySpecifications {
-  std::vector<std::string> breeding;   // "breeding"
-  std::vector<std::string> slaughter;  // "slaughter"
-  std::vector<std::string> origin;     // "origin"
+  std::vector<std::string> breeding;
+  std::vector<std::string> slaughter;
+  std::vector<std::string> origin;
 
   friend bool operator==(const CountrySpecifications&, const CountrySpecifications&) = default;
 };
 
 // A manufacturer or distributor.
 struct ProductCompany {
-  std::string name;                        // "name"
-  std::vector<std::string> country_codes;  // "countryCodes"
+  std::string name;
+  std::vector<std::string> country_codes;
 
   friend bool operator==(const ProductCompany&, const ProductCompany&) = default;
 };
 
 // The description of a product.
 struct ProductDetails {
-  std::optional<std::string> product_type;         // "productType"
-  std::string product_name;                        // "productName"
-  std::optional<std::string> product_description;  // "productDescription"
-  std::optional<std::string> unit;                 // "unit"
-  std::optional<double> package_size;              // "packageSize"
-  std::vector<std::string> quality_standard;       // "qualityStandard"
-  std::optional<std::string> picture;              // "picture"
-  std::vector<ProductCompany> manufacturers;       // "manufacturers"
-  std::vector<ProductCompany> distributors;        // "distributors"
-  CountrySpecifications country_specifications;    // "countrySpecifications"
-  std::optional<std::string> product_url;          // "productUrl"
+  std::optional<std::string> product_type;
+  std::string product_name;
+  std::optional<std::string> product_description;
+  std::optional<std::string> unit;
+  std::optional<double> package_size;
+  std::vector<std::string> quality_standard;
+  std::optional<std::string> picture;
+  std::vector<ProductCompany> manufacturers;
+  std::vector<ProductCompany> distributors;
+  CountrySpecifications country_specifications;
+  std::optional<std::string> product_url;
 
   friend bool operator==(const ProductDetails&, const ProductDetails&) = default;
 };
 
 // One product and its prices at the requested branches.
 struct CurrentDayProductPriceItem {
-  std::string product_key;                 // "productKey"
-  std::string ean;                         // "ean"
-  std::string internal_id;                 // "internalId"
-  std::string company_id;                  // "companyId"
-  std::string report_date;                 // "reportDate", never parsed as a date
-  ProductDetails product_details;          // "productDetails"
-  std::vector<ProductBranchPrice> prices;  // "prices"
+  std::string product_key;
+  std::string ean;
+  std::string internal_id;
+  std::string company_id;
+  std::string report_date;  // never parsed as a date
+  ProductDetails product_details;
+  std::vector<ProductBranchPrice> prices;
 
   friend bool operator==(const CurrentDayProductPriceItem&,
                          const CurrentDayProductPriceItem&) = default;
@@ -84,10 +88,10 @@ struct CurrentDayProductPriceItem {
 
 // One page of results, numbers as the remote API reports them.
 struct CurrentDayProductPricesPage {
-  std::uint64_t page = 0;                           // "page"
-  std::uint64_t size = 0;                           // "size"
-  std::uint64_t count = 0;                          // "count"
-  std::vector<CurrentDayProductPriceItem> content;  // "content"
+  std::uint64_t page = 0;
+  std::uint64_t size = 0;
+  std::uint64_t count = 0;
+  std::vector<CurrentDayProductPriceItem> content;
 
   friend bool operator==(const CurrentDayProductPricesPage&,
                          const CurrentDayProductPricesPage&) = default;
@@ -107,5 +111,89 @@ json::JsonValue to_json_value(const CurrentDayProductPricesPage& page);
 // Appends the page as compact JSON text, exactly the text that writing
 // to_json_value(page) gives, without building the tree in between.
 void write_json(std::string& out, const CurrentDayProductPricesPage& page);
+// The same text through an appender, which may hand it on in pieces.
+void write_json(json::JsonTextAppender& out, const CurrentDayProductPricesPage& page);
 
 }  // namespace valmora::product_api
+
+namespace valmora::json {
+
+// Presence: Required members must appear in an object; Optional ones may be
+// missing (null counts as absent where the field is optional); Omittable
+// lists may be missing, also from the end of a positional array, and stay
+// empty.
+
+template <>
+struct RecordLayout<product_api::ProductBranchPrice> {
+  using R = product_api::ProductBranchPrice;
+  static constexpr auto members = std::tuple{
+      member("branchId", "branchId", &R::branch_id),
+      member("price", "price", &R::price, Presence::Optional),
+      member("priceWoTax", "priceWoTax", &R::price_wo_tax, Presence::Optional),
+      member("taxPerc", "taxPerc", &R::tax_perc, Presence::Optional),
+      member("unitPrice", "unitPrice", &R::unit_price, Presence::Optional),
+      member("promoPrice", "promoPrice", &R::promo_price, Presence::Optional),
+      member("promoPriceWoTax", "promoPriceWoTax", &R::promo_price_wo_tax, Presence::Optional),
+      member("promoFrom", "promoFrom", &R::promo_from, Presence::Optional),
+      member("promoTo", "promoTo", &R::promo_to, Presence::Optional),
+      member("discountPercent", "discountPercent", &R::discount_percent, Presence::Optional)};
+};
+
+template <>
+struct RecordLayout<product_api::CountrySpecifications> {
+  using R = product_api::CountrySpecifications;
+  static constexpr auto members =
+      std::tuple{member("breeding", "breeding", &R::breeding, Presence::Omittable),
+                 member("slaughter", "slaughter", &R::slaughter, Presence::Omittable),
+                 member("origin", "origin", &R::origin, Presence::Omittable)};
+};
+
+template <>
+struct RecordLayout<product_api::ProductCompany> {
+  using R = product_api::ProductCompany;
+  static constexpr auto members =
+      std::tuple{member("name", "name", &R::name),
+                 member("countryCodes", "countryCodes", &R::country_codes, Presence::Omittable)};
+};
+
+template <>
+struct RecordLayout<product_api::ProductDetails> {
+  using R = product_api::ProductDetails;
+  static constexpr auto members = std::tuple{
+      member("productType", "productType", &R::product_type, Presence::Optional),
+      member("productName", "productName", &R::product_name),
+      member("productDescription", "productDescription", &R::product_description,
+             Presence::Optional),
+      member("unit", "unit", &R::unit, Presence::Optional),
+      member("packageSize", "packageSize", &R::package_size, Presence::Optional),
+      member("qualityStandard", "qualityStandard", &R::quality_standard, Presence::Omittable),
+      member("picture", "picture", &R::picture, Presence::Optional),
+      member("manufacturers", "manufacturers", &R::manufacturers, Presence::Omittable),
+      member("distributors", "distributors", &R::distributors, Presence::Omittable),
+      member("countrySpecifications", "countrySpecifications", &R::country_specifications),
+      member("productUrl", "productUrl", &R::product_url, Presence::Optional)};
+};
+
+template <>
+struct RecordLayout<product_api::CurrentDayProductPriceItem> {
+  using R = product_api::CurrentDayProductPriceItem;
+  static constexpr auto members =
+      std::tuple{member("productKey", "productKey", &R::product_key),
+                 member("ean", "ean", &R::ean),
+                 member("internalId", "internalId", &R::internal_id),
+                 member("companyId", "companyId", &R::company_id),
+                 member("reportDate", "reportDate", &R::report_date),
+                 member("productDetails", "productDetails", &R::product_details),
+                 member("prices", "prices", &R::prices, Presence::Omittable)};
+};
+
+template <>
+struct RecordLayout<product_api::CurrentDayProductPricesPage> {
+  using R = product_api::CurrentDayProductPricesPage;
+  static constexpr auto members = std::tuple{
+      member("page", "page", &R::page), member("size", "size", &R::size),
+      member("count", "count", &R::count),
+      member("content", "content", &R::content, Presence::Required, ListReading::InPlace)};
+};
+
+}  // namespace valmora::json

@@ -6,7 +6,9 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 
+#include "valmora/base/heap_tuning.hpp"
 #include "valmora/base/result.hpp"
 #include "valmora/base/utf8.hpp"
 #include "valmora/rpc_server/adapters/byte_streams.hpp"
@@ -34,6 +36,71 @@ Result<void, ProcessError> write_all(Sink& sink, std::span<const char> bytes) {
   return {};
 }
 
+// A pre-encoded result from this size on is written where it lies, between
+// the two ends of its envelope; a smaller answer is copied into one line
+// and written at once. A streamed result leaves in pieces of this size.
+inline constexpr std::size_t kFramedResultSize = std::size_t{64} << 10;
+
+// Takes the pieces of a streamed result to the sink. After a failed write
+// the rest is dropped: the failure ends the loop once the result is made.
+template <ByteSink Sink>
+struct StreamToSink {
+  Sink* sink;
+  Result<void, ProcessError> status{};
+  std::size_t written = 0;
+
+  static void spill(void* context, std::string& text) {
+    auto& self = *static_cast<StreamToSink*>(context);
+    if (self.status) self.status = write_all(*self.sink, std::span<const char>(text));
+    self.written += text.size();
+    text.clear();
+  }
+};
+
+// Writes one answer and its line feed; gives the size of its result (0 for
+// a value or an error).
+template <ByteSink Sink>
+Result<std::size_t, ProcessError> write_response(Sink& output,
+                                                 const domain::RpcResponse& response) {
+  const domain::RpcResult* result = response.result ? &*response.result : nullptr;
+  const auto* encoded = result != nullptr ? std::get_if<domain::EncodedJson>(result) : nullptr;
+  const auto* streamed = result != nullptr ? std::get_if<domain::StreamedJson>(result) : nullptr;
+  if (streamed == nullptr && (encoded == nullptr || encoded->text.size() < kFramedResultSize)) {
+    // The line feed goes into the same buffer, so the answer is one write.
+    std::string line = domain::encode_rpc_response(response);
+    line.push_back('\n');
+    if (auto written = write_all(output, std::span<const char>(line)); !written) {
+      return fail(std::move(written).error());
+    }
+    return encoded != nullptr ? encoded->text.size() : 0;
+  }
+  domain::RpcResponseFrame frame = domain::frame_rpc_response(response);
+  frame.after.push_back('\n');
+  if (auto written = write_all(output, std::span<const char>(frame.before)); !written) {
+    return fail(std::move(written).error());
+  }
+  std::size_t size = 0;
+  if (encoded != nullptr) {
+    if (auto written = write_all(output, std::span<const char>(encoded->text)); !written) {
+      return fail(std::move(written).error());
+    }
+    size = encoded->text.size();
+  } else {
+    StreamToSink<Sink> stream{&output};
+    std::string pieces;
+    json::JsonTextAppender appender(pieces, &StreamToSink<Sink>::spill, &stream, kFramedResultSize);
+    streamed->write(appender);
+    appender.flush();
+    StreamToSink<Sink>::spill(&stream, pieces);
+    if (!stream.status) return fail(std::move(stream.status).error());
+    size = stream.written;
+  }
+  if (auto written = write_all(output, std::span<const char>(frame.after)); !written) {
+    return fail(std::move(written).error());
+  }
+  return size;
+}
+
 // Answers each non-blank input line with one response line, strictly in
 // order: a line is read only after the answer to the one before has been
 // written and flushed. Ends with success at the end of the input, or with the
@@ -52,17 +119,21 @@ Result<void, ProcessError> run_with_io(const Handler& handler, Source input, Sin
     if (is_blank_line(line)) continue;
     // The blank test does not trim: the whole line is what gets decoded.
     auto request = domain::decode_rpc_request(line);
-    const domain::RpcResponse response = request
-                                             ? handler.handle_request(std::move(request).value())
-                                             : domain::RpcResponse::parse_error();
-    // The line feed goes into the same buffer, so each answer is one write.
-    std::string encoded = domain::encode_rpc_response(response);
-    encoded.push_back('\n');
-    if (auto written = write_all(output, std::span<const char>(encoded.data(), encoded.size()));
-        !written) {
-      return written;
+    std::size_t result_size = 0;
+    {
+      // The response, and the records a streamed result holds, are gone
+      // before memory is given back.
+      const domain::RpcResponse response = request
+                                               ? handler.handle_request(std::move(request).value())
+                                               : domain::RpcResponse::parse_error();
+      auto written = write_response(output, response);
+      if (!written) {
+        return fail(std::move(written).error());
+      }
+      result_size = *written;
     }
     if (auto flushed = output.flush(); !flushed) return flushed;
+    release_memory_after_answer(result_size);
   }
 }
 

@@ -22,12 +22,14 @@ inline constexpr std::string_view kVendorGetMethod = "vendor.get";
 inline constexpr std::string_view kProductPricesCurrentDayGetMethod =
     "product-prices.current-day.get";
 
-// The results of the three methods: an object with one member each.
-json::JsonValue version_result(std::string version);
-json::JsonValue vendors_result(std::vector<vendor_api::Vendor>&& vendors);
-// The page is written straight to text: the same JSON as its value tree, at
-// a fraction of the time and memory.
-domain::EncodedJson product_prices_result(const product_api::CurrentDayProductPricesPage& page);
+// The results of the three methods: an object with one member each, written
+// straight to text from the records (the same JSON as their value trees, at
+// a fraction of the time and memory).
+domain::EncodedJson version_result(std::string version);
+domain::EncodedJson vendors_result(const std::vector<vendor_api::Vendor>& vendors);
+// A page, the largest result by far, is written as the answer goes out: its
+// text is never held whole beside its records.
+domain::StreamedJson product_prices_result(product_api::CurrentDayProductPricesPage&& page);
 
 domain::RpcResponse success_response(json::JsonValue id, domain::RpcResult result);
 // -32000 with a gateway's message, unchanged.
@@ -62,7 +64,7 @@ class RpcApplication<VersionGatewayT, VendorGatewayT, ProductPricesGatewayT> {
     if (request.method == kVendorGetMethod) {
       auto vendors = vendor_gateway_.get_vendor();
       if (!vendors) return gateway_error_response(std::move(id), std::move(vendors).error());
-      return success_response(std::move(id), vendors_result(std::move(vendors).value()));
+      return success_response(std::move(id), vendors_result(*vendors));
     }
     if (request.method == kProductPricesCurrentDayGetMethod) {
       // A request that fails a check never reaches the gateway.
@@ -72,7 +74,7 @@ class RpcApplication<VersionGatewayT, VendorGatewayT, ProductPricesGatewayT> {
       }
       auto page = product_prices_gateway_.get_current_day_product_prices(std::move(query).value());
       if (!page) return gateway_error_response(std::move(id), std::move(page).error());
-      return success_response(std::move(id), product_prices_result(*page));
+      return success_response(std::move(id), product_prices_result(std::move(page).value()));
     }
     return domain::RpcResponse::method_not_found(std::move(id));
   }

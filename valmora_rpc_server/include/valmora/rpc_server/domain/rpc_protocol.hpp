@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,6 +9,7 @@
 
 #include "valmora/base/result.hpp"
 #include "valmora/json/json_reader.hpp"
+#include "valmora/json/json_text_appender.hpp"
 #include "valmora/json/json_value.hpp"
 
 namespace valmora::rpc_server::domain {
@@ -40,7 +42,18 @@ struct EncodedJson {
   friend bool operator==(const EncodedJson&, const EncodedJson&) = default;
 };
 
-using RpcResult = std::variant<json::JsonValue, EncodedJson>;
+// A result written straight into the answer as it goes out, by the same
+// rules as EncodedJson: for results so large that their text, held whole
+// beside their records, would double the memory they take. `write` appends
+// the compact JSON and may be called more than once.
+struct StreamedJson {
+  std::function<void(json::JsonTextAppender&)> write;
+
+  // Streamed results are alike when they write the same text.
+  friend bool operator==(const StreamedJson& a, const StreamedJson& b);
+};
+
+using RpcResult = std::variant<json::JsonValue, EncodedJson, StreamedJson>;
 
 // One response, encoded into one output line. Responses built by this system
 // hold exactly one of `result` and `error`; the encoder writes whatever is
@@ -79,5 +92,15 @@ Result<RpcRequest, json::JsonError> decode_rpc_request(std::string_view line);
 void write_rpc_response(std::string& out, const RpcResponse& response);
 // The compact JSON of `response` in a fresh buffer.
 std::string encode_rpc_response(const RpcResponse& response);
+
+// The text of a response around its result: `before`, the result's text
+// and `after` make the same bytes as write_rpc_response. A large result is
+// then written out where it lies, or as it is made, instead of being copied
+// into one line with its envelope, which would hold it twice.
+struct RpcResponseFrame {
+  std::string before;
+  std::string after;
+};
+RpcResponseFrame frame_rpc_response(const RpcResponse& response);
 
 }  // namespace valmora::rpc_server::domain

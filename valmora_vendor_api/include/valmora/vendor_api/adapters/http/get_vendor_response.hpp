@@ -10,34 +10,11 @@
 
 namespace valmora::vendor_api {
 
-// The wire records of the vendor-branch endpoint (camel-case member names).
-// They are only ever read. Every field is required and none may be null.
-
-struct GetVendorAddressResponse {
-  std::string city;           // "city"
-  std::string street_number;  // "streetNumber"
-
-  friend bool operator==(const GetVendorAddressResponse&,
-                         const GetVendorAddressResponse&) = default;
-};
-
-struct GetVendorLocationResponse {
-  double lat = 0.0;  // "lat"; an integer is taken as a double
-  double lng = 0.0;  // "lng"
-
-  friend bool operator==(const GetVendorLocationResponse&,
-                         const GetVendorLocationResponse&) = default;
-};
-
-struct GetVendorResponse {
-  std::string branch_id;               // "branchId"
-  std::string branch_name;             // "branchName"
-  GetVendorAddressResponse address;    // "address"
-  std::string company_id;              // "companyId"
-  GetVendorLocationResponse location;  // "location"
-
-  friend bool operator==(const GetVendorResponse&, const GetVendorResponse&) = default;
-};
+// The wire records of the vendor-branch endpoint are the domain records: one
+// member table (in vendor.hpp) names each member on the wire and in results.
+using GetVendorAddressResponse = VendorAddress;
+using GetVendorLocationResponse = VendorLocation;
+using GetVendorResponse = Vendor;
 
 // Decodes a body holding exactly one JSON array of branches, each in object
 // or positional form (mixed at any level). Any fault fails the whole body;

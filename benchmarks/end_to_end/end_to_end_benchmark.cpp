@@ -1,0 +1,280 @@
+// The end-to-end benchmark: the valmora server against a bare libcurl loop
+// doing the same GETs, both served by a canned-body server on 127.0.0.1.
+// Rounds are interleaved (server, bare, then bare, server, ...) so that noise
+// from other work on the machine falls on both alike; the figures are the
+// medians over the rounds, the ratios are medians of the per-round ratios.
+//
+// Usage: valmora_end_to_end_benchmark [--rounds N] [--only TEXT] [--server PATH] [--tiny]
+// --only runs only the scenarios whose name holds TEXT (e.g. "vendor");
+// --server measures another build of the server (e.g. an older one).
+// --tiny runs every scenario once with a few requests and a small "large"
+// page: it checks that the benchmark works, its figures mean nothing.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bare_curl_loop.hpp"
+#include "child_process.hpp"
+#include "figures.hpp"
+#include "server_under_test.hpp"
+
+namespace {
+
+using namespace valmora::end_to_end;
+
+struct Options {
+  std::size_t rounds = 3;
+  bool tiny = false;
+  std::string only;                         // run only the scenarios whose name holds this text
+  std::string server = VALMORA_RPC_SERVER;  // the server program measured
+};
+
+Options parse_options(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--tiny") {
+      options.tiny = true;
+      options.rounds = 1;
+    } else if (arg == "--server" && i + 1 < argc) {
+      options.server = argv[++i];
+    } else if (arg == "--only" && i + 1 < argc) {
+      options.only = argv[++i];
+    } else if (arg == "--rounds" && i + 1 < argc) {
+      options.rounds = std::max<std::size_t>(1, std::strtoul(argv[++i], nullptr, 10));
+    } else {
+      throw std::runtime_error(
+          "usage: valmora_end_to_end_benchmark [--rounds N] [--only TEXT] [--server PATH] "
+          "[--tiny]");
+    }
+  }
+  return options;
+}
+
+int run_and_wait(const std::vector<std::string>& argv) {
+  ChildProcess child = start_child(argv, {"PATH=/usr/bin:/bin"});
+  char ignored[4096];
+  while (read(child.output, ignored, sizeof ignored) > 0) {
+  }
+  int status = 0;
+  close(child.input);
+  close(child.output);
+  waitpid(child.pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A throw-away self-signed certificate for 127.0.0.1, trusted by both clients.
+void make_certificate(const std::filesystem::path& dir) {
+  const int status = run_and_wait({"/usr/bin/openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+                                   "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
+                                   dir / "key.pem", "-out", dir / "cert.pem", "-days", "2", "-subj",
+                                   "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+  if (status != 0) throw std::runtime_error("openssl could not make a certificate");
+}
+
+struct CannedServer {
+  ChildProcess process;
+  std::string http_base;
+  std::string https_base;
+};
+
+CannedServer start_canned_server(const std::filesystem::path& dir, std::size_t large_bytes) {
+  CannedServer server;
+  server.process = start_child(
+      {VALMORA_CANNED_BODY_SERVER, dir / "cert.pem", dir / "key.pem", std::to_string(large_bytes)},
+      {});
+  char line[128] = {};
+  std::size_t used = 0;
+  while (used < sizeof line - 1 && std::strchr(line, '\n') == nullptr) {
+    const ssize_t got = read(server.process.output, line + used, sizeof line - 1 - used);
+    if (got <= 0) throw std::runtime_error("the canned-body server did not start");
+    used += static_cast<std::size_t>(got);
+  }
+  int http = 0;
+  int https = 0;
+  if (std::sscanf(line, "http %d https %d", &http, &https) != 2) {
+    throw std::runtime_error("the canned-body server said: " + std::string(line));
+  }
+  server.http_base = "http://127.0.0.1:" + std::to_string(http) + "/";
+  server.https_base = "https://127.0.0.1:" + std::to_string(https) + "/";
+  return server;
+}
+
+// The canned-body server's CPU time, asked over a connection of its own.
+std::uint64_t canned_server_cpu_ns(BareCurlLoop& probe, const CannedServer& server) {
+  if (!probe.get(server.http_base + "cpu")) throw std::runtime_error("no answer from /cpu");
+  return std::strtoull(probe.body().c_str(), nullptr, 10);
+}
+
+// The server may still be tidying up after its last answer has been read:
+// idle means its CPU time has stopped growing (for at most a second).
+void wait_until_idle(pid_t pid) {
+  std::uint64_t before = process_cpu_ns(pid);
+  for (int i = 0; i < 50; ++i) {
+    usleep(20'000);
+    const std::uint64_t now = process_cpu_ns(pid);
+    if (now == before) return;
+    before = now;
+  }
+}
+
+struct Scenario {
+  std::string name;
+  bool https;
+  std::string method;  // the RPC method
+  std::string path;    // the remote path, for both clients
+  std::size_t requests;
+  bool large;  // the large page: a fresh server per round, memory measured
+};
+
+const char* const kPricesParams = R"(,"params":{"branchIds":["1-1000","2-1013"]})";
+const char* const kPricesQuery = "?branchIds=1-1000%2C2-1013";
+
+std::vector<Scenario> scenarios(bool tiny) {
+  const std::size_t scale = tiny ? 0 : 1;
+  const auto count = [&](std::size_t full) { return scale == 0 ? std::size_t{3} : full; };
+  return {
+      {"version.get", false, "version.get", "version", count(3000), false},
+      {"version.get (HTTPS)", true, "version.get", "version", count(3000), false},
+      {"price page, 20 items", false, "product-prices.current-day.get", "prices/20", count(1500),
+       false},
+      {"vendor list, 500 branches", false, "vendor.get", "vendors", count(600), false},
+      {"price page, 1,000 items", false, "product-prices.current-day.get", "prices/1000", count(60),
+       false},
+      {"price page, large", false, "product-prices.current-day.get", "prices/large", count(5),
+       true},
+  };
+}
+
+std::string request_line(const Scenario& scenario) {
+  std::string line = R"({"jsonrpc":"2.0","id":1,"method":")" + scenario.method + "\"";
+  if (scenario.method == "product-prices.current-day.get") line += kPricesParams;
+  return line + "}";
+}
+
+std::vector<std::string> server_environment(const Scenario& scenario, const CannedServer& server,
+                                            const std::filesystem::path& dir) {
+  return {"VALMORA_BASE_URI=" + (scenario.https ? server.https_base : server.http_base),
+          "VALMORA_VERSION_PATH=version", "VALMORA_VENDOR_PATH=vendors",
+          "VALMORA_PRODUCT_PRICES_CURRENT_DAY_PATH=" + scenario.path,
+          "SSL_CERT_FILE=" + (dir / "cert.pem").string()};
+}
+
+struct Runner {
+  const std::string& server_program;
+  const CannedServer& server;
+  const std::filesystem::path& dir;
+  BareCurlLoop probe;
+
+  Sample measure_server(const Scenario& scenario) {
+    ServerUnderTest valmora(server_program, server_environment(scenario, server, dir));
+    const std::string line = request_line(scenario);
+    if (!valmora.exchange(line, 1 + scenario.requests / 10)) {
+      throw std::runtime_error("the server failed on " + scenario.name);
+    }
+    Sample sample;
+    const std::uint64_t canned_before = canned_server_cpu_ns(probe, server);
+    const std::uint64_t cpu_before = process_cpu_ns(valmora.pid());
+    const std::uint64_t start = now_ns();
+    if (!valmora.exchange(line, scenario.requests)) {
+      throw std::runtime_error("the server failed on " + scenario.name);
+    }
+    sample.wall_ns = now_ns() - start;
+    sample.cpu_ns = process_cpu_ns(valmora.pid()) - cpu_before;
+    sample.canned_server_cpu_ns = canned_server_cpu_ns(probe, server) - canned_before;
+    sample.requests = scenario.requests;
+    if (scenario.large) {
+      sample.peak_rss = process_memory_bytes(valmora.pid(), "VmHWM");
+      wait_until_idle(valmora.pid());
+      sample.idle_rss = process_memory_bytes(valmora.pid(), "VmRSS");
+    }
+    return sample;
+  }
+
+  Sample measure_bare(const Scenario& scenario, std::size_t& body_bytes) {
+    BareCurlLoop bare((dir / "cert.pem").string());
+    std::string url = (scenario.https ? server.https_base : server.http_base) + scenario.path;
+    if (scenario.method == "product-prices.current-day.get") url += kPricesQuery;
+    for (std::size_t i = 0; i < 1 + scenario.requests / 10; ++i) {
+      if (!bare.get(url)) throw std::runtime_error("the bare loop failed on " + scenario.name);
+    }
+    body_bytes = bare.body().size();
+    Sample sample;
+    const std::uint64_t canned_before = canned_server_cpu_ns(probe, server);
+    const std::uint64_t cpu_before = own_cpu_ns();
+    const std::uint64_t start = now_ns();
+    for (std::size_t i = 0; i < scenario.requests; ++i) {
+      if (!bare.get(url)) throw std::runtime_error("the bare loop failed on " + scenario.name);
+    }
+    sample.wall_ns = now_ns() - start;
+    sample.cpu_ns = own_cpu_ns() - cpu_before;
+    sample.canned_server_cpu_ns = canned_server_cpu_ns(probe, server) - canned_before;
+    sample.requests = scenario.requests;
+    return sample;
+  }
+
+  // Start-up to the first answer of a fresh server, beside one `curl -s`.
+  void measure_startup(StartupFigures& figures) {
+    const Scenario version{"start-up", false, "version.get", "version", 1, false};
+    std::uint64_t start = now_ns();
+    {
+      ServerUnderTest valmora(server_program, server_environment(version, server, dir));
+      if (!valmora.exchange(request_line(version), 1)) {
+        throw std::runtime_error("the server failed at start-up");
+      }
+      figures.server_ns.push_back(now_ns() - start);
+    }
+    start = now_ns();
+    if (run_and_wait({"/usr/bin/curl", "-s", server.http_base + "version"}) != 0) {
+      throw std::runtime_error("curl -s failed");
+    }
+    figures.curl_ns.push_back(now_ns() - start);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    const Options options = parse_options(argc, argv);
+    const std::size_t large_bytes = options.tiny ? 200'000 : 20'000'000;
+    char dir_template[] = "/tmp/valmora-end-to-end-XXXXXX";
+    if (mkdtemp(dir_template) == nullptr) throw std::runtime_error("mkdtemp failed");
+    const std::filesystem::path dir(dir_template);
+    make_certificate(dir);
+    CannedServer server = start_canned_server(dir, large_bytes);
+    Runner runner{options.server, server, dir, BareCurlLoop((dir / "cert.pem").string())};
+
+    std::vector<Scenario> all = scenarios(options.tiny);
+    std::erase_if(all, [&](const Scenario& scenario) {
+      return scenario.name.find(options.only) == std::string::npos;
+    });
+    std::vector<ScenarioFigures> figures(all.size());
+    StartupFigures startup;
+    for (std::size_t round = 0; round < options.rounds; ++round) {
+      for (std::size_t i = 0; i < all.size(); ++i) {
+        figures[i].name = all[i].name;
+        figures[i].large = all[i].large;
+        if (round % 2 == 0) figures[i].server.push_back(runner.measure_server(all[i]));
+        figures[i].bare.push_back(runner.measure_bare(all[i], figures[i].body_bytes));
+        if (round % 2 == 1) figures[i].server.push_back(runner.measure_server(all[i]));
+      }
+      for (int i = 0; i < (options.tiny ? 1 : 3); ++i) runner.measure_startup(startup);
+    }
+    print_report(figures, startup);
+    finish_child(server.process);
+    std::filesystem::remove_all(dir);
+    return 0;
+  } catch (const std::exception& error) {
+    (void)std::fprintf(stderr, "end-to-end benchmark: %s\n", error.what());
+    return 1;
+  }
+}

@@ -1,0 +1,125 @@
+#include "figures.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+namespace valmora::end_to_end {
+
+double Sample::requests_per_second() const {
+  return static_cast<double>(requests) * 1e9 / static_cast<double>(wall_ns);
+}
+double Sample::wall_us_per_request() const {
+  return static_cast<double>(wall_ns) / 1e3 / static_cast<double>(requests);
+}
+double Sample::cpu_us_per_request() const {
+  return static_cast<double>(cpu_ns) / 1e3 / static_cast<double>(requests);
+}
+double Sample::canned_server_cpu_us_per_request() const {
+  return static_cast<double>(canned_server_cpu_ns) / 1e3 / static_cast<double>(requests);
+}
+
+namespace {
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0.0;
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+double median_of(const std::vector<Sample>& samples, double (Sample::*figure)() const) {
+  std::vector<double> values;
+  values.reserve(samples.size());
+  for (const Sample& sample : samples) values.push_back((sample.*figure)());
+  return median(values);
+}
+
+// The median over rounds of server / bare, each round's pair taken together.
+double median_ratio(const ScenarioFigures& scenario,
+                    const std::function<double(const Sample&, const Sample&)>& ratio) {
+  std::vector<double> values;
+  for (std::size_t i = 0; i < scenario.server.size() && i < scenario.bare.size(); ++i) {
+    values.push_back(ratio(scenario.server[i], scenario.bare[i]));
+  }
+  return median(values);
+}
+
+double median_ns_as_ms(const std::vector<std::uint64_t>& values) {
+  std::vector<double> ms;
+  ms.reserve(values.size());
+  for (std::uint64_t value : values) ms.push_back(static_cast<double>(value) / 1e6);
+  return median(ms);
+}
+
+double median_bytes(const std::vector<Sample>& samples, std::uint64_t Sample::*field) {
+  std::vector<double> values;
+  values.reserve(samples.size());
+  for (const Sample& sample : samples) values.push_back(static_cast<double>(sample.*field));
+  return median(values);
+}
+
+}  // namespace
+
+void print_report(const std::vector<ScenarioFigures>& scenarios, const StartupFigures& startup) {
+  std::string json = "{\"scenarios\":[";
+  std::printf("%-28s %10s %12s %10s %12s %10s %7s %12s\n", "scenario (medians)", "body KB",
+              "server req/s", "bare req/s", "ratio", "server CPU", "bare CPU", "canned CPU");
+  for (const ScenarioFigures& s : scenarios) {
+    const double server_rps = median_of(s.server, &Sample::requests_per_second);
+    const double bare_rps = median_of(s.bare, &Sample::requests_per_second);
+    const double rps_ratio = median_ratio(s, [](const Sample& server, const Sample& bare) {
+      return server.requests_per_second() / bare.requests_per_second();
+    });
+    const double server_cpu = median_of(s.server, &Sample::cpu_us_per_request);
+    const double bare_cpu = median_of(s.bare, &Sample::cpu_us_per_request);
+    std::vector<Sample> both = s.server;
+    both.insert(both.end(), s.bare.begin(), s.bare.end());
+    const double canned_cpu = median_of(both, &Sample::canned_server_cpu_us_per_request);
+    std::printf("%-28s %10.1f %12.0f %10.0f %12.3f %8.0f us %5.0f us %9.1f us\n", s.name.c_str(),
+                static_cast<double>(s.body_bytes) / 1e3, server_rps, bare_rps, rps_ratio,
+                server_cpu, bare_cpu, canned_cpu);
+    char entry[1024];
+    (void)std::snprintf(entry, sizeof entry,
+                        R"(%s{"name":"%s","body_bytes":%zu,"server_requests_per_s":%.1f,)"
+                        R"("bare_requests_per_s":%.1f,"ratio":%.4f,"server_cpu_us":%.2f,)"
+                        R"("bare_cpu_us":%.2f,"canned_server_cpu_us":%.2f)",
+                        &s == &scenarios.front() ? "" : ",", s.name.c_str(), s.body_bytes,
+                        server_rps, bare_rps, rps_ratio, server_cpu, bare_cpu, canned_cpu);
+    json += entry;
+    if (s.large) {
+      const double server_ms = median_of(s.server, &Sample::wall_us_per_request) / 1e3;
+      const double bare_ms = median_of(s.bare, &Sample::wall_us_per_request) / 1e3;
+      const double time_ratio = median_ratio(s, [](const Sample& server, const Sample& bare) {
+        return server.wall_us_per_request() / bare.wall_us_per_request();
+      });
+      const double peak = median_bytes(s.server, &Sample::peak_rss);
+      const double idle = median_bytes(s.server, &Sample::idle_rss);
+      const auto body = static_cast<double>(s.body_bytes);
+      std::printf(
+          "  large page: %.1f ms per request vs %.1f ms bare (%.2f x); peak RSS %.1f MB = %.2f x "
+          "the body; idle RSS after %.1f MB = %.2f x\n",
+          server_ms, bare_ms, time_ratio, peak / 1e6, peak / body, idle / 1e6, idle / body);
+      (void)std::snprintf(
+          entry, sizeof entry,
+          R"(,"server_ms":%.2f,"bare_ms":%.2f,"time_ratio":%.3f,"peak_rss_bytes":%.0f,)"
+          R"("peak_rss_to_body":%.3f,"idle_rss_bytes":%.0f,"idle_rss_to_body":%.3f)",
+          server_ms, bare_ms, time_ratio, peak, peak / body, idle, idle / body);
+      json += entry;
+    }
+    json += "}";
+  }
+  const double server_start = median_ns_as_ms(startup.server_ns);
+  const double curl_start = median_ns_as_ms(startup.curl_ns);
+  std::printf("start-up to the first answer: %.1f ms vs %.1f ms for one curl -s (%.2f x)\n",
+              server_start, curl_start, server_start / curl_start);
+  char entry[256];
+  (void)std::snprintf(entry, sizeof entry,
+                      R"(],"startup":{"server_ms":%.2f,"curl_ms":%.2f,"ratio":%.3f}})",
+                      server_start, curl_start, server_start / curl_start);
+  json += entry;
+  std::printf("%s\n", json.c_str());
+}
+
+}  // namespace valmora::end_to_end

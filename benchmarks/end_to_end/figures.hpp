@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// What one round measures, and the report over all rounds.
+namespace valmora::end_to_end {
+
+struct Sample {
+  std::uint64_t wall_ns = 0;
+  std::uint64_t cpu_ns = 0;                // of the client measured
+  std::uint64_t canned_server_cpu_ns = 0;  // of the canned-body server meanwhile
+  std::size_t requests = 0;
+  std::uint64_t peak_rss = 0;  // the large page only: VmHWM of the server
+  std::uint64_t idle_rss = 0;  // and its VmRSS once the answers are read
+
+  double requests_per_second() const;
+  double wall_us_per_request() const;
+  double cpu_us_per_request() const;
+  double canned_server_cpu_us_per_request() const;
+};
+
+struct ScenarioFigures {
+  std::string name;
+  bool large = false;
+  std::size_t body_bytes = 0;
+  std::vector<Sample> server;  // one per round
+  std::vector<Sample> bare;    // one per round
+};
+
+struct StartupFigures {
+  std::vector<std::uint64_t> server_ns;
+  std::vector<std::uint64_t> curl_ns;
+};
+
+// A table for people, then one JSON line with every figure.
+void print_report(const std::vector<ScenarioFigures>& scenarios, const StartupFigures& startup);
+
+}  // namespace valmora::end_to_end

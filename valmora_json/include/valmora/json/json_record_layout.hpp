@@ -1,0 +1,120 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <vector>
+
+// The one description of a record that both reads it from the remote's JSON
+// and writes it into the server's answer: a table of its members, each with
+// its name on the wire, its name in the answer and the field it fills.
+//
+// A record type gets its table by specialising RecordLayout:
+//
+//   template <>
+//   struct json::RecordLayout<Shop> {
+//     static constexpr auto members = std::tuple{
+//         json::member("shopId", "shop_id", &Shop::shop_id),
+//         json::member("rating", "rating", &Shop::rating, json::Presence::Optional)};
+//   };
+//
+// The table lists the members in declaration order, which is also the order
+// of the positional (array) form on the wire. Answers list the members in
+// ascending byte order of their answer names, all of them present (null for
+// an absent optional). See json_record_reader.hpp and json_record_writer.hpp.
+namespace valmora::json {
+
+enum class Presence : std::uint8_t {
+  Required,   // a wire object without the member is invalid
+  Optional,   // may be missing from a wire object; the field keeps its default
+  Omittable,  // may also be left out at the end of the positional form (lists)
+};
+
+// How the elements of a list of records are gathered while reading.
+enum class ListReading : std::uint8_t {
+  // In a scratch list, then moved into the field at its final size: the
+  // small lists inside records are allocated once instead of growing.
+  Gathered,
+  // Straight into the field: for the one long list of a body, which
+  // gathering elsewhere first would hold twice.
+  InPlace,
+};
+
+template <class Record, class Field>
+struct RecordMember {
+  std::string_view wire_name;
+  std::string_view answer_name;
+  Field Record::*field;
+  Presence presence = Presence::Required;
+  ListReading list_reading = ListReading::Gathered;
+};
+
+template <class Record, class Field>
+constexpr RecordMember<Record, Field> member(std::string_view wire_name,
+                                             std::string_view answer_name, Field Record::*field,
+                                             Presence presence = Presence::Required,
+                                             ListReading list_reading = ListReading::Gathered) {
+  return {wire_name, answer_name, field, presence, list_reading};
+}
+
+// Specialised for each record type with `static constexpr auto members`, a
+// std::tuple of RecordMember values.
+template <class Record>
+struct RecordLayout;
+
+template <class T>
+concept LaidOutRecord = requires {
+  std::tuple_size<decltype(RecordLayout<T>::members)>::value;
+};
+
+namespace detail {
+
+template <class T>
+inline constexpr bool kIsOptional = false;
+template <class T>
+inline constexpr bool kIsOptional<std::optional<T>> = true;
+
+template <class T>
+inline constexpr bool kIsList = false;
+template <class T>
+inline constexpr bool kIsList<std::vector<T>> = true;
+
+template <class Record>
+inline constexpr std::size_t kMemberCount =
+    std::tuple_size_v<std::remove_cvref_t<decltype(RecordLayout<Record>::members)>>;
+
+template <class Record, std::size_t I>
+inline constexpr const auto& kMember = std::get<I>(RecordLayout<Record>::members);
+
+// The member indices in ascending byte order of the answer names.
+template <class Record>
+constexpr std::array<std::size_t, kMemberCount<Record>> answer_order() {
+  constexpr std::size_t n = kMemberCount<Record>;
+  std::array<std::string_view, n> names{};
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    ((names[I] = kMember<Record, I>.answer_name), ...);
+  }
+  (std::make_index_sequence<n>{});
+  std::array<std::size_t, n> order{};
+  for (std::size_t i = 0; i < n; ++i) {
+    order[i] = i;
+    for (std::size_t j = i; j > 0 && names[order[j]] < names[order[j - 1]]; --j) {
+      const std::size_t moved = order[j];
+      order[j] = order[j - 1];
+      order[j - 1] = moved;
+    }
+  }
+  return order;
+}
+
+template <class Record>
+inline constexpr std::array<std::size_t, kMemberCount<Record>> kAnswerOrder =
+    answer_order<Record>();
+
+}  // namespace detail
+
+}  // namespace valmora::json

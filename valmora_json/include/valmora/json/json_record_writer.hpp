@@ -1,0 +1,97 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "valmora/json/json_record_layout.hpp"
+#include "valmora/json/json_text_appender.hpp"
+
+// Writing records described by a RecordLayout as compact JSON text: every
+// member under its answer name, in ascending byte order of the names, an
+// absent optional as null. The text is exactly what writing the record's
+// JSON value tree would give, without building the tree.
+namespace valmora::json {
+
+template <LaidOutRecord Record>
+void write_record(JsonTextAppender& out, const Record& record);
+
+namespace detail {
+
+// `{"name":` for the first member in answer order, `,"name":` for the others,
+// made at compile time so that each is one fixed-size copy.
+template <class Record, std::size_t I, bool First>
+constexpr auto member_prefix() {
+  constexpr std::string_view name = kMember<Record, I>.answer_name;
+  std::array<char, name.size() + 4> prefix{};
+  prefix[0] = First ? '{' : ',';
+  prefix[1] = '"';
+  for (std::size_t i = 0; i < name.size(); ++i) prefix[i + 2] = name[i];
+  prefix[name.size() + 2] = '"';
+  prefix[name.size() + 3] = ':';
+  return prefix;
+}
+
+template <class Record, std::size_t I, bool First>
+inline constexpr auto kMemberPrefix = member_prefix<Record, I, First>();
+
+template <class T>
+void write_field(JsonTextAppender& out, const T& value) {
+  if constexpr (std::is_same_v<T, std::string>) {
+    out.string(value);
+  } else if constexpr (std::is_same_v<T, double>) {
+    out.number(value);
+  } else if constexpr (std::is_same_v<T, std::uint64_t>) {
+    out.integer(value);
+  } else if constexpr (kIsOptional<T>) {
+    if (value) {
+      write_field(out, *value);
+    } else {
+      out.raw("null");
+    }
+  } else if constexpr (kIsList<T>) {
+    out.raw("[");
+    for (std::size_t i = 0; i < value.size(); ++i) {
+      if (i > 0) out.raw(",");
+      write_field(out, value[i]);
+    }
+    out.raw("]");
+  } else {
+    static_assert(LaidOutRecord<T>, "a field type the record writer does not know");
+    write_record(out, value);
+  }
+}
+
+template <class Record, std::size_t I, bool First>
+void write_member(JsonTextAppender& out, const Record& record) {
+  constexpr const auto& prefix = kMemberPrefix<Record, I, First>;
+  out.raw(std::string_view(prefix.data(), prefix.size()));
+  write_field(out, record.*kMember<Record, I>.field);
+}
+
+}  // namespace detail
+
+template <LaidOutRecord Record>
+void write_record(JsonTextAppender& out, const Record& record) {
+  constexpr const auto& order = detail::kAnswerOrder<Record>;
+  static_assert(!order.empty(), "a record has members");
+  [&]<std::size_t... K>(std::index_sequence<K...>) {
+    (detail::write_member<Record, order[K], K == 0>(out, record), ...);
+  }
+  (std::make_index_sequence<order.size()>{});
+  out.raw("}");
+}
+
+// A list of records as a JSON array.
+template <LaidOutRecord Record>
+void write_records(JsonTextAppender& out, const std::vector<Record>& records) {
+  detail::write_field(out, records);
+}
+
+}  // namespace valmora::json
