@@ -1,5 +1,5 @@
-#include "valmora/base/concat.hpp"
 #include "valmora/base/utf8.hpp"
+#include "valmora/base/concat.hpp"
 
 #include <gtest/gtest.h>
 

@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "valmora/base/concat.hpp"
 #include "valmora/json/json_record_reader.hpp"
 #include "valmora/json/json_record_writer.hpp"
 #include "valmora/json/json_text_appender.hpp"
@@ -51,8 +52,11 @@ struct RecordLayout<Shop> {
 
 namespace {
 
-const Shop kShop{
-    "s1", 4.5, {"Ilica", 7}, {{"Vlaška", 2}, {"Savska", 18446744073709551615U}}, {"x"}};
+// Built by a function, not as a global: g++ 12 at -O3 misreads the static
+// initialization of its strings (a false -Wmaybe-uninitialized).
+Shop sample_shop() {
+  return {"s1", 4.5, {"Ilica", 7}, {{"Vlaška", 2}, {"Savska", 18446744073709551615U}}, {"x"}};
+}
 
 TEST(JsonRecordRead, AnyMemberOrderAndFormGiveTheSameRecord) {
   const std::vector<std::string> bodies = {
@@ -68,7 +72,7 @@ TEST(JsonRecordRead, AnyMemberOrderAndFormGiveTheSameRecord) {
   for (const std::string& body : bodies) {
     const auto shop = decode_record<Shop>(body);
     ASSERT_TRUE(shop.has_value()) << body << ": " << shop.error().message;
-    EXPECT_EQ(*shop, kShop) << body;
+    EXPECT_EQ(*shop, sample_shop()) << body;
   }
 }
 
@@ -78,18 +82,20 @@ TEST(JsonRecordRead, ElementsInChangingMemberOrdersReadAlike) {
   std::string body = "[";
   std::vector<Shop> expected;
   for (int i = 0; i < 12; ++i) {
-    const std::string id = "\"" + std::to_string(i) + "\"";
-    const std::string street = R"({"no":)" + std::to_string(i) + R"(,"name":"S"})";
+    const std::string number = std::to_string(i);
+    const std::string id = concat({"\"", number, "\""});
+    const std::string street = concat({R"({"no":)", number, R"(,"name":"S"})"});
     if (i > 0) body += ",";
     switch (i % 3) {
       case 0:
-        body += R"({"shopId":)" + id + R"(,"street":)" + street + "}";
+        body += concat({R"({"shopId":)", id, R"(,"street":)", street, "}"});
         break;
       case 1:
-        body += R"({"street":)" + street + R"(,"rating":null,"shopId":)" + id + "}";
+        body += concat({R"({"street":)", street, R"(,"rating":null,"shopId":)", id, "}"});
         break;
       default:
-        body += R"({"tags":[],"shopId":)" + id + R"(,"rating":-1e-7,"street":)" + street + "}";
+        body +=
+            concat({R"({"tags":[],"shopId":)", id, R"(,"rating":-1e-7,"street":)", street, "}"});
         break;
     }
     Shop shop{std::to_string(i), std::nullopt, {"S", static_cast<std::uint64_t>(i)}, {}, {}};
@@ -128,7 +134,7 @@ TEST(JsonRecordRead, FaultsFailTheWholeBody) {
 TEST(JsonRecordWrite, AnswerNamesInByteOrderWithEveryMember) {
   std::string text = "[";
   JsonTextAppender out(text);
-  write_record(out, kShop);
+  write_record(out, sample_shop());
   out.raw(",");
   write_record(out, Shop{});
   out.raw("]");
