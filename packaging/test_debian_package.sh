@@ -50,8 +50,9 @@ server="$work/root/usr/bin/valmora_rpc_server"
 local_api="$work/root/usr/bin/valmora_local_price_api"
 [ -x "$server" ] || fail "no executable usr/bin/valmora_rpc_server in the package"
 [ -x "$local_api" ] || fail "no executable usr/bin/valmora_local_price_api in the package"
-[ -f "$work/root/usr/share/man/man1/valmora_rpc_server.1.gz" ] ||
-  [ -f "$work/root/usr/share/man/man1/valmora_rpc_server.1" ] || fail "no manual page in the package"
+for page in valmora_rpc_server.1.gz valmora_local_price_api.1.gz; do
+  [ -f "$work/root/usr/share/man/man1/$page" ] || fail "no usr/share/man/man1/$page in the package"
+done
 for doc in README.md LICENSE copyright changelog.gz; do
   [ -f "$work/root/usr/share/doc/valmora/$doc" ] || fail "no usr/share/doc/valmora/$doc in the package"
 done
