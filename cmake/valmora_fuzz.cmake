@@ -15,8 +15,10 @@ if(VALMORA_FUZZ)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     set(VALMORA_FUZZ_ENABLED ON)
     # Coverage hooks everywhere, so that libFuzzer steers by the libraries'
-    # branches and not only the entry point's.
+    # branches and not only the entry point's; every program links the
+    # runtime that defines them.
     add_compile_options(-fsanitize=fuzzer-no-link)
+    add_link_options(-fsanitize=fuzzer-no-link)
   else()
     message(WARNING "VALMORA_FUZZ needs clang; the libFuzzer targets are not built")
   endif()

@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
     }
     for (const auto& file : inputs_in(folder)) {
       std::ifstream in(file, std::ios::binary);
-      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      const std::string bytes((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
       std::cout << "replaying " << file.string() << '\n' << std::flush;
       // A copy of exactly the input's size, so that the sanitizers see a read past its end.
       const std::vector<std::uint8_t> data(bytes.begin(), bytes.end());

@@ -16,11 +16,15 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 9> kVariables = {
-    "VALMORA_BASE_URI",     "VALMORA_TIMEOUT_MS",  "VALMORA_CONNECT_TIMEOUT_MS",
-    "VALMORA_LOG_LEVEL",    "HTTPS_PROXY",         "VALMORA_VERSION_PATH",
-    "VALMORA_VENDOR_PATH",  "VALMORA_PRODUCT_PRICES_CURRENT_DAY_PATH",
-    "VALMORA_MAX_BODY_BYTES"};
+constexpr std::array<std::string_view, 9> kVariables = {"VALMORA_BASE_URI",
+                                                        "VALMORA_TIMEOUT_MS",
+                                                        "VALMORA_CONNECT_TIMEOUT_MS",
+                                                        "VALMORA_LOG_LEVEL",
+                                                        "HTTPS_PROXY",
+                                                        "VALMORA_VERSION_PATH",
+                                                        "VALMORA_VENDOR_PATH",
+                                                        "VALMORA_PRODUCT_PRICES_CURRENT_DAY_PATH",
+                                                        "VALMORA_MAX_BODY_BYTES"};
 
 constexpr std::string_view kPassword = "hunter2";
 

@@ -35,16 +35,16 @@ JsonValue sort_order_value(const std::optional<RpcSortOrder>& order) {
 JsonArray fields_of(const ProductPricesCurrentDayParams& params) {
   JsonArray branch_ids;
   for (const std::string& id : params.branch_ids) branch_ids.emplace_back(id);
-  return {JsonValue(std::move(branch_ids)), optional_value(params.order_by),
+  return {JsonValue(std::move(branch_ids)),    optional_value(params.order_by),
           sort_order_value(params.sort_order), optional_value(params.only_in_my_branches),
           optional_value(params.category_id),  optional_value(params.group_by_vendor),
           optional_value(params.page),         optional_value(params.size)};
 }
 
 JsonValue object_form(const ProductPricesCurrentDayParams& params) {
-  static constexpr std::string_view kNames[] = {"branchIds",  "orderBy",       "sortOrder",
-                                                "onlyInMyBranches", "categoryId", "groupByVendor",
-                                                "page",       "size"};
+  static constexpr std::string_view kNames[] = {
+      "branchIds",  "orderBy",       "sortOrder", "onlyInMyBranches",
+      "categoryId", "groupByVendor", "page",      "size"};
   JsonArray fields = fields_of(params);
   JsonObject object;
   for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -63,7 +63,8 @@ void check_round_trip(const JsonValue& form, const ProductPricesCurrentDayParams
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   namespace application = valmora::rpc_server::application;
-  auto value = valmora::json::parse_json(std::string_view(reinterpret_cast<const char*>(data), size));
+  auto value =
+      valmora::json::parse_json(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!value) return 0;
 
   auto params = application::decode_product_prices_current_day_params(*value);
@@ -72,9 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (query) __builtin_trap();
     if (!valmora::rpc_server::adapters::is_valid_utf8(params.error())) __builtin_trap();
     // Null params count as absent.
-    const std::string expected = value->is_null()
-                                     ? std::string(application::kMissingParamsMessage)
-                                     : std::string(application::kInvalidParamsPrefix) + params.error();
+    const std::string expected =
+        value->is_null() ? std::string(application::kMissingParamsMessage)
+                         : std::string(application::kInvalidParamsPrefix) + params.error();
     if (query.error() != expected) __builtin_trap();
     return 0;
   }

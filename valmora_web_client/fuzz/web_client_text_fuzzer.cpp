@@ -37,12 +37,24 @@ std::string unescape(std::string_view text) {
     }
     if (++i == text.size()) __builtin_trap();
     switch (text[i]) {
-      case 't': out.push_back('\t'); break;
-      case 'r': out.push_back('\r'); break;
-      case 'n': out.push_back('\n'); break;
-      case '0': out.push_back('\0'); break;
-      case '\\': out.push_back('\\'); break;
-      case '"': out.push_back('"'); break;
+      case 't':
+        out.push_back('\t');
+        break;
+      case 'r':
+        out.push_back('\r');
+        break;
+      case 'n':
+        out.push_back('\n');
+        break;
+      case '0':
+        out.push_back('\0');
+        break;
+      case '\\':
+        out.push_back('\\');
+        break;
+      case '"':
+        out.push_back('"');
+        break;
       case 'x': {
         if (i + 2 >= text.size()) __builtin_trap();
         const int high = hex_digit(text[i + 1]);
@@ -52,7 +64,8 @@ std::string unescape(std::string_view text) {
         i += 2;
         break;
       }
-      default: __builtin_trap();
+      default:
+        __builtin_trap();
     }
   }
   return out;
@@ -74,8 +87,8 @@ void check_reason_phrase(std::string_view input) {
 
   // The phrase of a status line is a part of the line.
   const std::string_view phrase = reason_phrase_of_status_line(sent);
-  if (!phrase.empty() && (phrase.data() < sent.data() ||
-                          phrase.data() + phrase.size() > sent.data() + sent.size())) {
+  if (!phrase.empty() &&
+      (phrase.data() < sent.data() || phrase.data() + phrase.size() > sent.data() + sent.size())) {
     __builtin_trap();
   }
 }
@@ -106,7 +119,8 @@ void check_redaction(std::string_view input) {
   const std::string shown = valmora::web_client::redact_password(text);
 
   const std::string tail = "***@" + std::string(host);
-  if (shown.size() < tail.size() || shown.compare(shown.size() - tail.size(), tail.size(), tail) != 0) {
+  if (shown.size() < tail.size() ||
+      shown.compare(shown.size() - tail.size(), tail.size(), tail) != 0) {
     __builtin_trap();
   }
   const std::string_view kept = std::string_view(shown).substr(0, shown.size() - tail.size());

@@ -57,7 +57,7 @@ TEST(RedactPasswordTest, ReplacesOnlyThePasswordOfTheCredentials) {
       {"http:user:secret@host", "http:***@host"},             // no slashes: all but the scheme
       {"http:/user:secret@host", "http:***@host"},
       {"http:\\\\user:secret@host", "http:\\\\user:***@host"},
-      {"user:secret@proxy:3128", "user:***@proxy:3128"},      // the host:port form of a proxy
+      {"user:secret@proxy:3128", "user:***@proxy:3128"},  // the host:port form of a proxy
       {"foo bar://u:secret@h", "foo bar://u:***@h"},
       // Nothing to hide.
       {"http://user@host", "http://user@host"},

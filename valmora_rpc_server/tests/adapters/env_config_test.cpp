@@ -107,11 +107,10 @@ TEST(EnvConfigTest, DefaultsWhenNothingIsSet) {
   EXPECT_EQ(config->product_prices_current_day_path, "api/product-prices/current-day");
   // Every variable is read once, in this order.
   EXPECT_EQ(environment.asked,
-            (std::vector<std::string>{"VALMORA_BASE_URI", "VALMORA_TIMEOUT_MS",
-                                      "VALMORA_CONNECT_TIMEOUT_MS", "VALMORA_LOG_LEVEL",
-                                      "HTTPS_PROXY", "VALMORA_VERSION_PATH", "VALMORA_VENDOR_PATH",
-                                      "VALMORA_PRODUCT_PRICES_CURRENT_DAY_PATH",
-                                      "VALMORA_MAX_BODY_BYTES"}));
+            (std::vector<std::string>{
+                "VALMORA_BASE_URI", "VALMORA_TIMEOUT_MS", "VALMORA_CONNECT_TIMEOUT_MS",
+                "VALMORA_LOG_LEVEL", "HTTPS_PROXY", "VALMORA_VERSION_PATH", "VALMORA_VENDOR_PATH",
+                "VALMORA_PRODUCT_PRICES_CURRENT_DAY_PATH", "VALMORA_MAX_BODY_BYTES"}));
 }
 
 TEST(EnvConfigTest, TakesEveryValueAsSetWithoutTrimming) {
