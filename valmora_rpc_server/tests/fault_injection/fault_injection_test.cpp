@@ -104,6 +104,16 @@ Reply redirect_to(const std::string& location) {
   return send_bytes(http_response("HTTP/1.1 302 Found", "", "Location: " + location + "\r\n"));
 }
 
+// `total` bytes of header lines of a hundred bytes each, without the blank
+// line that would end the head.
+std::string many_headers(std::size_t total) {
+  const std::string line = "X-Filler: " + std::string(88, 'f') + "\r\n";
+  std::string out;
+  out.reserve(total + line.size());
+  while (out.size() < total) out += line;
+  return out;
+}
+
 struct FaultCase {
   std::string name;
   std::vector<Reply> faults;  // for the requests of the first call, in order
@@ -154,6 +164,9 @@ std::vector<FaultCase> fault_cases() {
        sending_error},
       {"10 MB in one header",
        {send_bytes("HTTP/1.1 200 OK\r\nX-Large: " + std::string(10 << 20, 'a') + "\r\n", false)},
+       sending_error},
+      {"10 MB of headers in short lines",
+       {send_bytes("HTTP/1.1 200 OK\r\n" + many_headers(10 << 20), false)},
        sending_error},
       {"unasked gzip body",
        {send_bytes(http_response("HTTP/1.1 200 OK", gzip_of_version_body,
