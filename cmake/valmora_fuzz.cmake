@@ -14,10 +14,11 @@ set(VALMORA_FUZZ_ENABLED OFF)
 if(VALMORA_FUZZ)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     set(VALMORA_FUZZ_ENABLED ON)
-    # Coverage hooks everywhere, so that libFuzzer steers by the libraries'
-    # branches and not only the entry point's; every program links the
-    # runtime that defines them.
-    add_compile_options(-fsanitize=fuzzer-no-link)
+    # Coverage hooks in every library, so that libFuzzer steers by the
+    # libraries' branches and not only the entry point's; every program links
+    # the runtime that defines them. Test programs stay without hooks: the
+    # hooks make stack frames larger, and some tests go deep on purpose.
+    add_compile_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,STATIC_LIBRARY>:-fsanitize=fuzzer-no-link>)
     add_link_options(-fsanitize=fuzzer-no-link)
   else()
     message(WARNING "VALMORA_FUZZ needs clang; the libFuzzer targets are not built")
@@ -41,6 +42,7 @@ function(valmora_add_fuzzer name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES})
     target_include_directories(${name} PRIVATE ${ARG_INCLUDE_DIRECTORIES})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   endif()
 endfunction()
