@@ -27,8 +27,8 @@ JsonValue optional_value(const std::optional<T>& field) {
 }
 
 JsonValue sort_order_value(const std::optional<RpcSortOrder>& order) {
-  if (!order) return JsonValue();
-  return JsonValue(*order == RpcSortOrder::Asc ? "asc" : "desc");
+  if (!order) return {};
+  return {*order == RpcSortOrder::Asc ? "asc" : "desc"};
 }
 
 // The fields in declaration order, which is also the array form's order.
@@ -51,7 +51,7 @@ JsonValue object_form(const ProductPricesCurrentDayParams& params) {
     // An absent field is left out, as a client would.
     if (!fields[i].is_null()) object.insert_or_assign(std::string(kNames[i]), std::move(fields[i]));
   }
-  return JsonValue(std::move(object));
+  return {std::move(object)};
 }
 
 void check_round_trip(const JsonValue& form, const ProductPricesCurrentDayParams& expected) {

@@ -52,12 +52,12 @@ struct PieceSink {
     written->append(bytes.data(), count);
     return count;
   }
-  Result<void, ProcessError> flush() { return {}; }
+  static Result<void, ProcessError> flush() { return {}; }
 };
 
 // Answers the prices method through its params check and echoes the rest.
 struct EchoHandler {
-  RpcResponse handle_request(RpcRequest request) const {
+  static RpcResponse handle_request(RpcRequest request) {
     if (request.method == "product-prices.current-day.get") {
       auto query =
           valmora::rpc_server::application::product_prices_query_from_params(request.params);

@@ -4,6 +4,7 @@
 // - redaction: in a text made of any prefix, a user, a ":", a password, an
 //   "@" and a host without "@", nothing of the password survives; the text up
 //   to the password's ":" may be cut short, and everything after the "@" stays.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -15,10 +16,7 @@
 namespace {
 
 bool is_printable_ascii(std::string_view text) {
-  for (const char c : text) {
-    if (c < 0x20 || c >= 0x7f) return false;
-  }
-  return true;
+  return std::ranges::all_of(text, [](char c) { return c >= 0x20 && c < 0x7f; });
 }
 
 int hex_digit(char c) {

@@ -3,12 +3,11 @@
 // the next request succeeds. The faults that need control of every byte come
 // from a raw socket server; TLS faults from real certificates made by the
 // openssl command; the proxy is a real tinyproxy.
-#include <signal.h>
-
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <future>
 #include <memory>
 #include <optional>
@@ -91,7 +90,7 @@ Reply stall_after(std::string bytes) {
 
 // A chunked body that never ends, until the client hangs up; `sent` counts
 // its bytes.
-Reply endless_body(std::shared_ptr<std::atomic<std::size_t>> sent) {
+Reply endless_body(const std::shared_ptr<std::atomic<std::size_t>>& sent) {
   return [sent](FaultConnection& connection) {
     if (!connection.send(chunked_head())) return false;
     const std::string chunk = "10000\r\n" + std::string(0x10000, ' ') + "\r\n";
@@ -125,11 +124,14 @@ struct FaultCase {
 std::vector<FaultCase> fault_cases() {
   const std::string version_head =
       "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n";
-  const std::string gzip_of_version_body(
-      "\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03\xab\x56\x4a\x2a\xcd\xcc\x49\x51\xb2\x52\xaa\xd0"
-      "\x35\x34\x57\xd2\x51\x2a\x4b\x2d\x2a\xce\xcc\xcf\x03\x0a\x18\xe9\x99\xeb\x19\x2a\xd5\x02"
-      "\x00\xac\x55\x78\xa9\x22\x00\x00\x00",
-      54);
+  // kVersionBody compressed by gzip.
+  static constexpr unsigned char kGzipOfVersionBody[] = {
+      0x1f, 0x8b, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x03, 0xab, 0x56, 0x4a, 0x2a,
+      0xcd, 0xcc, 0x49, 0x51, 0xb2, 0x52, 0xaa, 0xd0, 0x35, 0x34, 0x57, 0xd2, 0x51, 0x2a,
+      0x4b, 0x2d, 0x2a, 0xce, 0xcc, 0xcf, 0x03, 0x0a, 0x18, 0xe9, 0x99, 0xeb, 0x19, 0x2a,
+      0xd5, 0x02, 0x00, 0xac, 0x55, 0x78, 0xa9, 0x22, 0x00, 0x00, 0x00};
+  const std::string gzip_of_version_body(reinterpret_cast<const char*>(kGzipOfVersionBody),
+                                         sizeof kGzipOfVersionBody);
   const Launch::Environment short_time_out = {{"VALMORA_TIMEOUT_MS", "1000"}};
   std::vector<Reply> redirect_loop(11, redirect_to("/api/version"));
   return {
@@ -180,7 +182,7 @@ std::vector<FaultCase> fault_cases() {
 
 class FaultInjectionTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { signal(SIGPIPE, SIG_IGN); }
+  static void SetUpTestSuite() { (void)std::signal(SIGPIPE, SIG_IGN); }
 };
 
 TEST_F(FaultInjectionTest, EachFaultIsOneErrorAndTheNextRequestSucceeds) {

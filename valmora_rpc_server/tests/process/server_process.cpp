@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string_view>
+#include <system_error>
 
 extern char** environ;
 
@@ -149,18 +150,19 @@ ServerSession::ServerSession(const Launch::Environment& environment) {
   int out[2];
   int err[2];
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
-    ADD_FAILURE() << "pipe2: " << std::strerror(errno);
+    ADD_FAILURE() << "pipe2: " << std::generic_category().message(errno);
     return;
   }
   std::vector<std::string> entries = child_environment(Launch("", environment));
   std::vector<char*> envp;
+  envp.reserve(entries.size() + 1);
   for (std::string& entry : entries) envp.push_back(entry.data());
   envp.push_back(nullptr);
   std::string program = VALMORA_RPC_SERVER_EXE;
   std::vector<char*> argv{program.data(), nullptr};
   const pid_t pid = fork();
   if (pid == 0) {
-    signal(SIGPIPE, SIG_DFL);
+    (void)signal(SIGPIPE, SIG_DFL);
     dup2(in[0], 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
@@ -174,7 +176,7 @@ ServerSession::ServerSession(const Launch::Environment& environment) {
   stdout_fd_ = out[0];
   stderr_fd_ = err[0];
   if (pid < 0) {
-    ADD_FAILURE() << "fork: " << std::strerror(errno);
+    ADD_FAILURE() << "fork: " << std::generic_category().message(errno);
     return;
   }
   pid_ = pid;
@@ -191,7 +193,7 @@ std::string ServerSession::ask(const std::string& line) {
     const ssize_t count = write(stdin_fd_, bytes.data() + sent, bytes.size() - sent);
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) {
-      ADD_FAILURE() << "the server took no input: " << std::strerror(errno);
+      ADD_FAILURE() << "the server took no input: " << std::generic_category().message(errno);
       return {};
     }
     sent += static_cast<std::size_t>(count);
