@@ -27,7 +27,7 @@ if [[ $# -lt 2 ]]; then
   if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
     -DVALMORA_SANITIZE=ON -DVALMORA_FUZZ=ON -DVALMORA_BENCHMARKS=OFF "${launcher[@]}"
-  cmake --build "$build" -j "$(nproc)"
+  cmake --build "$build" -j "$(nproc)" --target valmora_fuzzers
 fi
 
 mapfile -t targets < <(find "$build" -type f -executable -name '*_fuzzer' | sort)
