@@ -3,8 +3,9 @@
 #  - build/release: g++ in Release, warnings as errors, tests and benchmarks;
 #    its tests include the Debian package test (cpack, unpack, run);
 #  - build/sanitize: clang in Release with AddressSanitizer and
-#    UndefinedBehaviorSanitizer, tests and benchmarks, so that both compilers
-#    build every target at the optimized build type.
+#    UndefinedBehaviorSanitizer, tests, benchmarks and the fuzz targets, so
+#    that both compilers build every target at the optimized build type; then
+#    every fuzz target runs for 20 s.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,10 +24,10 @@ ctest --test-dir build/release --output-on-failure -j "$jobs"
 echo "== build and test (clang, Release, AddressSanitizer and UndefinedBehaviorSanitizer)"
 cmake -S . -B build/sanitize -G Ninja "${launcher[@]}" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_CXX_COMPILER=clang++ -DVALMORA_WERROR=ON -DBUILD_TESTING=ON -DVALMORA_BENCHMARKS=ON \
-  -DVALMORA_SANITIZE=ON
+  -DVALMORA_SANITIZE=ON -DVALMORA_FUZZ=ON
 cmake --build build/sanitize -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
 
-# Fuzz runs belong here: short runs of the fuzz targets of build/sanitize,
-# under the sanitizer options exported above.
+echo "== fuzz every target for a short while (clang, sanitizers)"
+bash scripts/fuzz.sh 20 build/sanitize

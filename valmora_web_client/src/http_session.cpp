@@ -109,6 +109,7 @@ bool HttpSession::configure() {
   curl_.reset(curl_easy_init());
   if (!curl_) return false;
   exchange_.curl = curl_.get();
+  exchange_.max_body_bytes = settings_.max_body_bytes;
 
   for (const auto& [name, value] : settings_.headers) {
     const std::string line = header_line(name, value);
@@ -275,6 +276,10 @@ std::size_t HttpSession::on_header(char* data, std::size_t size, std::size_t cou
         exchange.head_complete = true;
         exchange.status = status;
         exchange.discard_body = is_followed_redirect(status) && exchange.has_location;
+        // A body announced above the limit fails before any of it is read.
+        // (CURLOPT_MAXFILESIZE_LARGE would stop at the Content-Length line,
+        // before the status and a redirect's Location are known.)
+        if (!exchange.discard_body && announces_too_large_body(exchange)) return 0;
       }
       return length;
     }
@@ -290,10 +295,22 @@ std::size_t HttpSession::on_header(char* data, std::size_t size, std::size_t cou
   }
 }
 
+bool HttpSession::announces_too_large_body(const Exchange& exchange) {
+  if (exchange.max_body_bytes == 0) return false;
+  curl_off_t announced = -1;
+  curl_easy_getinfo(exchange.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+  return announced > 0 && static_cast<std::uint64_t>(announced) > exchange.max_body_bytes;
+}
+
 std::size_t HttpSession::on_body(char* data, std::size_t size, std::size_t count, void* user) {
   auto& exchange = *static_cast<Exchange*>(user);
   const std::size_t length = size * count;
   if (exchange.discard_body || exchange.body == nullptr) return length;
+  // Beyond the limit the transfer stops, so an endless body cannot grow
+  // the process without bound; the response's body fails.
+  if (exchange.max_body_bytes != 0 && length > exchange.max_body_bytes - exchange.body->size()) {
+    return 0;
+  }
   try {
     if (!exchange.body_reserved) {
       exchange.body_reserved = true;

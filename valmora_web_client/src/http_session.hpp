@@ -43,6 +43,7 @@ struct HttpSessionSettings {
   TrustAnchors trust_anchors;
   Milliseconds timeout{0};
   Milliseconds connect_timeout{0};
+  std::uint64_t max_body_bytes = 0;  // 0 is no limit
   bool verbose = false;
 };
 
@@ -70,6 +71,7 @@ class HttpSession {
     bool head_complete = false;  // a final (non-1xx) response head has ended
     bool discard_body = false;   // the body of a redirect that will be followed
     bool body_reserved = false;
+    std::uint64_t max_body_bytes = 0;  // 0 is no limit; the body never holds more
     long status = 0;
     bool has_location = false;
     std::string sent_reason;  // buffers reused from one response to the next
@@ -86,6 +88,8 @@ class HttpSession {
   bool set_environment_proxy(const url::Url& url);
 
   static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user);
+  // Whether the response head announces a Content-Length above the limit.
+  static bool announces_too_large_body(const Exchange& exchange);
   static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user);
   static int on_debug(CURL* curl, curl_infotype type, char* data, std::size_t size, void* user);
 

@@ -4,30 +4,35 @@ namespace valmora::web_client {
 
 namespace {
 
-bool is_segment_end(char c) { return c == '/' || c == '\\' || c == '?' || c == '#'; }
+bool is_slash(char c) { return c == '/' || c == '\\'; }
+
+// Where the credentials would begin: after "scheme://" when the text's first
+// ":" introduces two slashes, else at the start.
+std::size_t credentials_start(std::string_view text) {
+  const std::size_t colon = text.find(':');
+  if (colon != std::string_view::npos && colon + 2 < text.size() && is_slash(text[colon + 1]) &&
+      is_slash(text[colon + 2])) {
+    return colon + 3;
+  }
+  return 0;
+}
 
 }  // namespace
 
 std::string redact_password(std::string_view text) {
-  std::size_t segment_start = 0;
-  while (segment_start <= text.size()) {
-    std::size_t segment_end = segment_start;
-    while (segment_end < text.size() && !is_segment_end(text[segment_end])) ++segment_end;
-    const std::string_view segment = text.substr(segment_start, segment_end - segment_start);
-    const std::size_t at = segment.rfind('@');
-    if (at != std::string_view::npos) {
-      const std::size_t colon = segment.substr(0, at).find(':');
-      if (colon == std::string_view::npos || colon + 1 == at) return std::string(text);
-      std::string out;
-      out.reserve(text.size());
-      out.append(text.substr(0, segment_start + colon + 1));
-      out.append("***");
-      out.append(text.substr(segment_start + at));
-      return out;
-    }
-    segment_start = segment_end + 1;
-  }
-  return std::string(text);
+  const std::size_t at = text.rfind('@');
+  if (at == std::string_view::npos) return std::string(text);
+  const std::size_t start = credentials_start(text);
+  if (start > at) return std::string(text);
+  const std::size_t colon = text.substr(start, at - start).find(':');
+  // No ":" means a user name alone; an empty password has nothing to hide.
+  if (colon == std::string_view::npos || start + colon + 1 == at) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  out.append(text.substr(0, start + colon + 1));
+  out.append("***");
+  out.append(text.substr(at));
+  return out;
 }
 
 }  // namespace valmora::web_client

@@ -38,6 +38,7 @@ Result<WebClient, WebClientError> WebClientConfig::build(WebClientConfig config)
 
   settings.timeout = config.timeout;
   settings.connect_timeout = config.connect_timeout;
+  settings.max_body_bytes = config.max_body_bytes;
 
   if (config.proxy) {
     settings.proxy = parse_proxy(*config.proxy);

@@ -98,6 +98,41 @@ TEST_F(ExchangeTest, ReadsLargeBodiesWhole) {
   EXPECT_EQ(response->body, std::string(3000000, 'x'));
 }
 
+// A body is read up to the limit and no further, whether its length is
+// announced or not; the client goes on serving after a refused body.
+TEST_F(ExchangeTest, TheBodyLimitRefusesLongerBodiesOnly) {
+  struct Case {
+    std::string path;
+    bool fails;
+  };
+  const std::vector<Case> cases = {
+      {"/size/10000", false},   {"/size/10001", true},     {"/chunked/10000", false},
+      {"/chunked/10001", true}, {"/chunked/900000", true}, {"/size/0", false},
+      {"/status/404", false},  // short bodies of any status pass
+  };
+  WebClientConfig config;
+  config.max_body_bytes = 10000;
+  const WebClient web = client(std::move(config));
+  for (const Case& c : cases) {
+    const auto response = web.get(parse(server_.url(c.path)));
+    ASSERT_TRUE(response) << c.path;
+    EXPECT_EQ(response->body_failed, c.fails) << c.path;
+    if (!c.fails) {
+      EXPECT_LE(response->body.size(), 10000U) << c.path;
+    }
+  }
+}
+
+TEST_F(ExchangeTest, BodiesHaveAGigabyteLimitByDefaultAndZeroMeansNone) {
+  EXPECT_EQ(WebClientConfig{}.max_body_bytes, std::uint64_t{1} << 30);
+  WebClientConfig config;
+  config.max_body_bytes = 0;
+  const auto response = client(std::move(config)).get(parse(server_.url("/chunked/3000000")));
+  ASSERT_TRUE(response);
+  EXPECT_FALSE(response->body_failed);
+  EXPECT_EQ(response->body.size(), 3000000U);
+}
+
 TEST_F(ExchangeTest, SendsAcceptAnyAndNothingElseByDefault) {
   // The request exactly as it goes over the wire.
   testing::ScriptedServer raw("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");

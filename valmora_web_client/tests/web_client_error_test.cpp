@@ -55,7 +55,9 @@ TEST(RedactPasswordTest, ReplacesOnlyThePasswordOfTheCredentials) {
       {"http://:secret@host", "http://:***@host"},
       {"http://user:se:cr@et@host", "http://user:***@host"},  // the last "@" ends them
       {"http:user:secret@host", "http:***@host"},             // no slashes: all but the scheme
-      {"user:secret@proxy:3128", "user:***@proxy:3128"},      // the host:port form of a proxy
+      {"http:/user:secret@host", "http:***@host"},
+      {"http:\\\\user:secret@host", "http:\\\\user:***@host"},
+      {"user:secret@proxy:3128", "user:***@proxy:3128"},  // the host:port form of a proxy
       {"foo bar://u:secret@h", "foo bar://u:***@h"},
       // Nothing to hide.
       {"http://user@host", "http://user@host"},
@@ -67,6 +69,39 @@ TEST(RedactPasswordTest, ReplacesOnlyThePasswordOfTheCredentials) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(redact_password(c.text), c.shown) << c.text;
+  }
+}
+
+// A password may hold any character; none of it may show, wherever it sits.
+TEST(RedactPasswordTest, HidesEveryCharacterThatAPasswordMayHold) {
+  struct Case {
+    std::string text;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"http://user:pa#ss@127.0.0.1:1/", "http://user:***@127.0.0.1:1/"},
+      {"http://user:pa/ss@127.0.0.1:1/", "http://user:***@127.0.0.1:1/"},
+      {"http://user:pa?ss@127.0.0.1:1/", "http://user:***@127.0.0.1:1/"},
+      {"http://user:pa\\ss@127.0.0.1:1/", "http://user:***@127.0.0.1:1/"},
+      {"http://user:ab/cd:ef@127.0.0.1:1/", "http://user:***@127.0.0.1:1/"},
+      {"http://user:a@b@c@127.0.0.1:1/", "http://user:***@127.0.0.1:1/"},
+      {"http://user:%40%2F@h/", "http://user:***@h/"},
+      {"http://user:p w\t\x01@h/", "http://user:***@h/"},
+      {"user:pa/ss@127.0.0.1:3128", "user:***@127.0.0.1:3128"},
+      {"user:pa#ss@127.0.0.1:3128", "user:***@127.0.0.1:3128"},
+      {"user:://x@127.0.0.1:3128", "user:***@127.0.0.1:3128"},
+      {"socks5://u:s?#/\\@h:1080", "socks5://u:***@h:1080"},
+      {"x-scheme+v1.0://u:p/q@h", "x-scheme+v1.0://u:***@h"},
+      {"mailto:a:b@c", "mailto:***@c"},
+      // Special characters in the user name: the user stays up to its first ":".
+      {"http://us#er:pw@h/", "http://us#er:***@h/"},
+      {"http://us/er:pw@h/", "http://us/er:***@h/"},
+      {"http://us@er:pw@h/", "http://us@er:***@h/"},
+      {"http://us:er:pw@h/", "http://us:***@h/"},
+  };
+  for (const Case& c : cases) {
+    const std::string shown = redact_password(c.text);
+    EXPECT_EQ(shown, c.shown) << c.text;
   }
 }
 

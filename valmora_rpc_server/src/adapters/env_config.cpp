@@ -118,13 +118,24 @@ Result<RpcServerConfig, ProcessError> RpcServerConfig::from_lookup(
 
   client_config.proxy = lookup("HTTPS_PROXY");
 
-  auto client = web_client::WebClientConfig::build(std::move(client_config));
-  if (!client) return fail(ProcessError{client.error().message(), std::nullopt});
-
   std::string version_path = text_or(lookup, "VALMORA_VERSION_PATH", kDefaultVersionPath);
   std::string vendor_path = text_or(lookup, "VALMORA_VENDOR_PATH", kDefaultVendorPath);
   std::string prices_path = text_or(lookup, "VALMORA_PRODUCT_PRICES_CURRENT_DAY_PATH",
                                     kDefaultProductPricesCurrentDayPath);
+
+  // The body limit is read last and its error comes last, after those of the
+  // base URI and the proxy that the build reports; the client is built with it.
+  auto max_body_bytes =
+      parse_u64_env(lookup, "VALMORA_MAX_BODY_BYTES", web_client::kDefaultMaxBodyBytes);
+  if (max_body_bytes) client_config.max_body_bytes = *max_body_bytes;
+
+  auto client = web_client::WebClientConfig::build(std::move(client_config));
+  if (!client) {
+    return fail(ProcessError{client.error().message(), std::nullopt});
+  }
+  if (!max_body_bytes) {
+    return fail(std::move(max_body_bytes).error());
+  }
   return RpcServerConfig{std::move(client).value(), std::move(version_path), std::move(vendor_path),
                          std::move(prices_path)};
 }

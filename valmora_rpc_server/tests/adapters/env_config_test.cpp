@@ -109,10 +109,10 @@ TEST(EnvConfigTest, DefaultsWhenNothingIsSet) {
   EXPECT_EQ(config->product_prices_current_day_path, "api/product-prices/current-day");
   // Every variable is read once, in this order.
   EXPECT_EQ(environment.asked,
-            (std::vector<std::string>{"VALMORA_BASE_URI", "VALMORA_TIMEOUT_MS",
-                                      "VALMORA_CONNECT_TIMEOUT_MS", "VALMORA_LOG_LEVEL",
-                                      "HTTPS_PROXY", "VALMORA_VERSION_PATH", "VALMORA_VENDOR_PATH",
-                                      "VALMORA_PRODUCT_PRICES_CURRENT_DAY_PATH"}));
+            (std::vector<std::string>{
+                "VALMORA_BASE_URI", "VALMORA_TIMEOUT_MS", "VALMORA_CONNECT_TIMEOUT_MS",
+                "VALMORA_LOG_LEVEL", "HTTPS_PROXY", "VALMORA_VERSION_PATH", "VALMORA_VENDOR_PATH",
+                "VALMORA_PRODUCT_PRICES_CURRENT_DAY_PATH", "VALMORA_MAX_BODY_BYTES"}));
 }
 
 TEST(EnvConfigTest, TakesEveryValueAsSetWithoutTrimming) {
@@ -126,6 +126,7 @@ TEST(EnvConfigTest, TakesEveryValueAsSetWithoutTrimming) {
       {"VALMORA_VERSION_PATH", ""},
       {"VALMORA_VENDOR_PATH", " vendors "},
       {"VALMORA_PRODUCT_PRICES_CURRENT_DAY_PATH", "/p?x=1"},
+      {"VALMORA_MAX_BODY_BYTES", "0"},
   };
   auto config = RpcServerConfig::from_lookup(environment.lookup());
   ASSERT_TRUE(config.has_value()) << config.error().message;
@@ -146,6 +147,7 @@ struct FailureCase {
 TEST(EnvConfigTest, StopsAtTheFirstBadVariable) {
   const std::string timeout_message = "VALMORA_TIMEOUT_MS must be a valid positive integer";
   const std::string connect_message = "VALMORA_CONNECT_TIMEOUT_MS must be a valid positive integer";
+  const std::string body_limit_message = "VALMORA_MAX_BODY_BYTES must be a valid positive integer";
   const std::vector<FailureCase> cases = {
       {"letters in the time-out",
        {{"VALMORA_TIMEOUT_MS", "abc"}},
@@ -176,13 +178,45 @@ TEST(EnvConfigTest, StopsAtTheFirstBadVariable) {
       {"bad base URI",
        {{"VALMORA_BASE_URI", "not a uri"}},
        {"Invalid base URI: not a uri", std::nullopt},
-       "HTTPS_PROXY"},
+       "VALMORA_MAX_BODY_BYTES"},
       // An empty proxy text is present and handed over as it is.
-      {"empty proxy", {{"HTTPS_PROXY", ""}}, {"Invalid proxy: ", std::nullopt}, "HTTPS_PROXY"},
+      {"empty proxy",
+       {{"HTTPS_PROXY", ""}},
+       {"Invalid proxy: ", std::nullopt},
+       "VALMORA_MAX_BODY_BYTES"},
       {"bad proxy",
        {{"HTTPS_PROXY", "http://proxy:99999"}},
        {"Invalid proxy: http://proxy:99999", std::nullopt},
-       "HTTPS_PROXY"},
+       "VALMORA_MAX_BODY_BYTES"},
+      // The body limit is read after every other variable and reported last.
+      {"letters in the body limit",
+       {{"VALMORA_MAX_BODY_BYTES", "1GiB"}},
+       {body_limit_message, "invalid digit found in string"},
+       "VALMORA_MAX_BODY_BYTES"},
+      {"negative body limit",
+       {{"VALMORA_MAX_BODY_BYTES", "-1"}},
+       {body_limit_message, "invalid digit found in string"},
+       "VALMORA_MAX_BODY_BYTES"},
+      {"body limit beyond 64 bits",
+       {{"VALMORA_MAX_BODY_BYTES", "18446744073709551616"}},
+       {body_limit_message, "number too large to fit in target type"},
+       "VALMORA_MAX_BODY_BYTES"},
+      {"empty body limit",
+       {{"VALMORA_MAX_BODY_BYTES", ""}},
+       {body_limit_message, "cannot parse integer from empty string"},
+       "VALMORA_MAX_BODY_BYTES"},
+      {"bad base URI wins over a bad body limit",
+       {{"VALMORA_BASE_URI", "not a uri"}, {"VALMORA_MAX_BODY_BYTES", "x"}},
+       {"Invalid base URI: not a uri", std::nullopt},
+       "VALMORA_MAX_BODY_BYTES"},
+      {"bad proxy wins over a bad body limit",
+       {{"HTTPS_PROXY", "http://proxy:99999"}, {"VALMORA_MAX_BODY_BYTES", "x"}},
+       {"Invalid proxy: http://proxy:99999", std::nullopt},
+       "VALMORA_MAX_BODY_BYTES"},
+      {"bad level wins over a bad body limit",
+       {{"VALMORA_LOG_LEVEL", "x"}, {"VALMORA_MAX_BODY_BYTES", "x"}},
+       {"Unsupported VALMORA_LOG_LEVEL value: x", std::nullopt},
+       "VALMORA_LOG_LEVEL"},
   };
   for (const FailureCase& c : cases) {
     FakeEnvironment environment;

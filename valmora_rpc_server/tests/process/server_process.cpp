@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string_view>
+#include <system_error>
 
 extern char** environ;
 
@@ -140,6 +141,123 @@ Finished run_server(const Launch& launch) {
   if (ioctl(input_probe, FIONREAD, &pending) != 0) pending = 0;
   close(input_probe);
   finished.unread_input = launch.input.size() - sent + static_cast<std::size_t>(pending);
+  finished.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return finished;
+}
+
+ServerSession::ServerSession(const Launch::Environment& environment) {
+  int in[2];
+  int out[2];
+  int err[2];
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe2: " << std::generic_category().message(errno);
+    return;
+  }
+  std::vector<std::string> entries = child_environment(Launch("", environment));
+  std::vector<char*> envp;
+  envp.reserve(entries.size() + 1);
+  for (std::string& entry : entries) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::string program = VALMORA_RPC_SERVER_EXE;
+  std::vector<char*> argv{program.data(), nullptr};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    (void)signal(SIGPIPE, SIG_DFL);
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    execve(program.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  stdin_fd_ = in[1];
+  stdout_fd_ = out[0];
+  stderr_fd_ = err[0];
+  if (pid < 0) {
+    ADD_FAILURE() << "fork: " << std::generic_category().message(errno);
+    return;
+  }
+  pid_ = pid;
+}
+
+ServerSession::~ServerSession() {
+  if (pid_ > 0) (void)finish();
+}
+
+std::string ServerSession::ask(const std::string& line) {
+  const std::string bytes = line + "\n";
+  std::size_t sent = 0;
+  while (sent < bytes.size()) {
+    const ssize_t count = write(stdin_fd_, bytes.data() + sent, bytes.size() - sent);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) {
+      ADD_FAILURE() << "the server took no input: " << std::generic_category().message(errno);
+      return {};
+    }
+    sent += static_cast<std::size_t>(count);
+  }
+  while (pending_out_.find('\n') == std::string::npos) {
+    pollfd ready{stdout_fd_, POLLIN, 0};
+    const int polled = poll(&ready, 1, 60'000);
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled <= 0) {
+      ADD_FAILURE() << "no answer within a minute to " << line;
+      return {};
+    }
+    char buffer[65536];
+    const ssize_t count = read(stdout_fd_, buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) {
+      ADD_FAILURE() << "the server ended without answering " << line;
+      return {};
+    }
+    pending_out_.append(buffer, static_cast<std::size_t>(count));
+  }
+  const std::size_t feed = pending_out_.find('\n');
+  std::string answer = pending_out_.substr(0, feed);
+  pending_out_.erase(0, feed + 1);
+  return answer;
+}
+
+Finished ServerSession::finish() {
+  Finished finished;
+  if (pid_ <= 0) return finished;
+  close(stdin_fd_);
+  stdin_fd_ = -1;
+  finished.out = std::move(pending_out_);
+  int readers[2] = {stdout_fd_, stderr_fd_};
+  std::string* sinks[2] = {&finished.out, &finished.err};
+  while (readers[0] >= 0 || readers[1] >= 0) {
+    pollfd fds[2] = {{readers[0], POLLIN, 0}, {readers[1], POLLIN, 0}};
+    const int polled = poll(fds, 2, 60'000);
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled <= 0) {
+      ADD_FAILURE() << "the server did not end within a minute of its input's end";
+      kill(pid_, SIGKILL);
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (readers[i] < 0 || fds[i].revents == 0) continue;
+      char buffer[65536];
+      const ssize_t count = read(readers[i], buffer, sizeof buffer);
+      if (count > 0) {
+        sinks[i]->append(buffer, static_cast<std::size_t>(count));
+      } else if (count == 0 || errno != EINTR) {
+        close(readers[i]);
+        readers[i] = -1;
+      }
+    }
+  }
+  for (int fd : readers) {
+    if (fd >= 0) close(fd);
+  }
+  stdout_fd_ = stderr_fd_ = -1;
+  int status = 0;
+  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+  pid_ = -1;
   finished.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return finished;
 }

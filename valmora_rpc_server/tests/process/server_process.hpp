@@ -42,4 +42,31 @@ struct Launch {
 // must ignore SIGPIPE.
 Finished run_server(const Launch& launch);
 
+// The built server in a conversation: each line is written only after the
+// answer to the one before has been read, so that a test can change the world
+// (stop a proxy, close connections) between two requests.
+class ServerSession {
+ public:
+  explicit ServerSession(const Launch::Environment& environment);
+  ~ServerSession();
+  ServerSession(const ServerSession&) = delete;
+  ServerSession& operator=(const ServerSession&) = delete;
+
+  bool ok() const { return pid_ > 0; }
+  // Writes `line` and a line feed, and returns the next line of output
+  // without its line feed; empty, with a test failure, when none comes
+  // within a minute or the server ends.
+  std::string ask(const std::string& line);
+  // Closes the input and waits for the end: the rest of the output and what
+  // the server wrote on standard error.
+  Finished finish();
+
+ private:
+  int pid_ = -1;
+  int stdin_fd_ = -1;
+  int stdout_fd_ = -1;
+  int stderr_fd_ = -1;
+  std::string pending_out_;  // output read past the last line handed out
+};
+
 }  // namespace valmora::rpc_server::testing

@@ -73,6 +73,14 @@ TEST_F(ServerProcessTest, ReadsTheConfigurationBeforeAnyInput) {
        "Error: VALMORA_CONNECT_TIMEOUT_MS must be a valid positive integer\n\nCaused by:\n"
        "    invalid digit found in string\n",
        1},
+      {"bad body limit", Launch(input, {{"VALMORA_MAX_BODY_BYTES", "1GiB"}}), "",
+       "Error: VALMORA_MAX_BODY_BYTES must be a valid positive integer\n\nCaused by:\n"
+       "    invalid digit found in string\n",
+       1},
+      // The body limit is read last: an earlier bad variable is reported instead.
+      {"bad base URI and body limit",
+       Launch(input, {{"VALMORA_BASE_URI", "no scheme"}, {"VALMORA_MAX_BODY_BYTES", "x"}}), "",
+       "Error: Invalid base URI: no scheme\n", 1},
       {"bad log level", Launch(input, {{"VALMORA_LOG_LEVEL", "verbose"}}), "",
        "Error: Unsupported VALMORA_LOG_LEVEL value: verbose\n", 1},
       {"bad base URI", Launch(input, {{"VALMORA_BASE_URI", "no scheme"}}), "",
@@ -91,6 +99,35 @@ TEST_F(ServerProcessTest, ReadsTheConfigurationBeforeAnyInput) {
     EXPECT_EQ(finished.out, c.out) << c.name;
     EXPECT_EQ(finished.err, c.err) << c.name;
     EXPECT_EQ(finished.status, c.status) << c.name;
+  }
+}
+
+// Operators' logs keep whatever the server prints on standard error, so a
+// password in a configured URL never shows there, even when the URL cannot be
+// parsed because of what the password holds.
+TEST_F(ServerProcessTest, ShowsNoPasswordInAStartUpError) {
+  struct SecretCase {
+    std::string variable;
+    std::string value;
+    std::string err;
+  };
+  const std::vector<SecretCase> cases = {
+      {"VALMORA_BASE_URI", "http://user:pa#ss@127.0.0.1:1/",
+       "Error: Invalid base URI: http://user:***@127.0.0.1:1/\n"},
+      {"VALMORA_BASE_URI", "http://user:ab/cd:ef@127.0.0.1:1/",
+       "Error: Invalid base URI: http://user:***@127.0.0.1:1/\n"},
+      {"VALMORA_BASE_URI", "https://u:p?a\\ss@@h:99999/x",
+       "Error: Invalid base URI: https://u:***@h:99999/x\n"},
+      {"HTTPS_PROXY", "user:pa/ss@127.0.0.1:3128",
+       "Error: Invalid proxy: user:***@127.0.0.1:3128\n"},
+      {"HTTPS_PROXY", "http://user:pa#ss@127.0.0.1:99999",
+       "Error: Invalid proxy: http://user:***@127.0.0.1:99999\n"},
+  };
+  for (const SecretCase& c : cases) {
+    const Finished finished = run_server(Launch("[1,\"m\"]\n", {{c.variable, c.value}}));
+    EXPECT_EQ(finished.err, c.err) << c.value;
+    EXPECT_EQ(finished.out, "") << c.value;
+    EXPECT_EQ(finished.status, 1) << c.value;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -71,6 +72,18 @@ struct FixtureServer::State {
     });
     s.Get(R"(/size/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
       response.set_content(std::string(std::stoul(request.matches[1]), 'x'), "text/plain");
+    });
+    s.Get(R"(/chunked/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
+      const std::size_t size = std::stoul(request.matches[1]);
+      response.set_chunked_content_provider(
+          "text/plain", [size](std::size_t offset, httplib::DataSink& sink) {
+            if (offset >= size) {
+              sink.done();
+              return true;
+            }
+            const std::string piece(std::min<std::size_t>(size - offset, 4096), 'x');
+            return sink.write(piece.data(), piece.size());
+          });
     });
     s.Get("/echo", [](const httplib::Request& request, httplib::Response& response) {
       response.set_content(request.target, "text/plain");

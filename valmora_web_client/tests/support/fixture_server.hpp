@@ -21,6 +21,7 @@ struct RecordedRequest {
 //   /text                 200 "hello, world"
 //   /status/N             status N, body "status N"
 //   /size/N               200 with N bytes of "x"
+//   /chunked/N            200 with N bytes of "x", chunked (no Content-Length)
 //   /echo                 200, the request target as body
 //   /redirect/N?to=LOC    status N with Location LOC
 //   /chain/N              302 to /chain/N-1 down to /chain/0, which is 200

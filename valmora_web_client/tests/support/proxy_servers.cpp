@@ -5,7 +5,7 @@
 
 namespace valmora::web_client::testing {
 
-Tinyproxy::Tinyproxy() : port_(free_port()) {
+Tinyproxy::Tinyproxy(std::uint16_t port) : port_(port != 0 ? port : free_port()) {
   const std::string config = dir_.file("tinyproxy.conf");
   std::ofstream(config) << "Port " << port_ << "\n"
                         << "Listen 127.0.0.1\n"

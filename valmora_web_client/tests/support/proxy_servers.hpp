@@ -15,7 +15,8 @@ inline constexpr const char* kProxiedFrom = "127.0.0.2";
 // tinyproxy on 127.0.0.1, an HTTP proxy that also tunnels with CONNECT.
 class Tinyproxy {
  public:
-  Tinyproxy();
+  // On `port`, or on a free port when it is 0.
+  explicit Tinyproxy(std::uint16_t port = 0);
   bool ok() const { return ok_; }
   std::uint16_t port() const { return port_; }
 

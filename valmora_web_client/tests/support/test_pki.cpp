@@ -34,8 +34,9 @@ bool make_ca(const TempDir& dir, const std::string& name, const std::string& sub
                       "keyUsage=critical,keyCertSign,cRLSign"}) == 0;
 }
 
+// A leaf valid for `days` days from now; -1 makes one that expired a day ago.
 bool make_leaf(const TempDir& dir, const std::string& name, const std::string& ca,
-               const std::string& alt_names) {
+               const std::string& alt_names, int days = 2) {
   const std::string extensions = dir.file(name + ".ext");
   {
     std::ofstream out(extensions);
@@ -51,8 +52,8 @@ bool make_leaf(const TempDir& dir, const std::string& name, const std::string& c
                       "-out", dir.file(name + ".csr"), "-subj", "/CN=" + name}) == 0 &&
          run_command({"openssl", "x509", "-req", "-in", dir.file(name + ".csr"), "-CA",
                       dir.file(ca + ".pem"), "-CAkey", dir.file(ca + ".key"), "-set_serial",
-                      std::to_string(serial), "-out", dir.file(name + ".pem"), "-days", "2",
-                      "-extfile", extensions}) == 0;
+                      std::to_string(serial), "-out", dir.file(name + ".pem"), "-days",
+                      std::to_string(days), "-extfile", extensions}) == 0;
 }
 
 TestPki make_pki(const TempDir& dir) {
@@ -61,7 +62,8 @@ TestPki make_pki(const TempDir& dir) {
            make_ca(dir, "stranger-ca", "/CN=Untrusted Test CA") &&
            make_leaf(dir, "server", "ca", "DNS:localhost,IP:127.0.0.1") &&
            make_leaf(dir, "other-host", "ca", "DNS:elsewhere.invalid") &&
-           make_leaf(dir, "stranger", "stranger-ca", "DNS:localhost,IP:127.0.0.1");
+           make_leaf(dir, "stranger", "stranger-ca", "DNS:localhost,IP:127.0.0.1") &&
+           make_leaf(dir, "expired", "ca", "DNS:localhost,IP:127.0.0.1", -1);
   pki.ca_file = dir.file("ca.pem");
   pki.server_cert = dir.file("server.pem");
   pki.server_key = dir.file("server.key");
@@ -69,6 +71,8 @@ TestPki make_pki(const TempDir& dir) {
   pki.other_host_key = dir.file("other-host.key");
   pki.stranger_cert = dir.file("stranger.pem");
   pki.stranger_key = dir.file("stranger.key");
+  pki.expired_cert = dir.file("expired.pem");
+  pki.expired_key = dir.file("expired.key");
   return pki;
 }
 

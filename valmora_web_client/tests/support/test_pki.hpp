@@ -14,6 +14,8 @@ struct TestPki {
   std::string other_host_key;
   std::string stranger_cert;  // for 127.0.0.1, from a CA nobody trusts
   std::string stranger_key;
+  std::string expired_cert;  // for 127.0.0.1 and localhost, from the test CA, expired a day ago
+  std::string expired_key;
 };
 
 // Made once per test program, in a temporary directory removed at exit.

@@ -17,6 +17,10 @@ namespace valmora::web_client {
 // fits. Any std::chrono duration of whole milliseconds or coarser converts to it.
 using Milliseconds = std::chrono::duration<std::uint64_t, std::milli>;
 
+// The largest response body read by default: far above any real page, far
+// below what would exhaust the machine.
+inline constexpr std::uint64_t kDefaultMaxBodyBytes = std::uint64_t{1} << 30;
+
 // The settings of a web client, consumed by `build`.
 struct WebClientConfig {
   // Extra headers for every request; an entry replaces a default header of
@@ -33,6 +37,10 @@ struct WebClientConfig {
   // Time to open a connection. Zero makes every request fail; values beyond
   // what the HTTP library can hold mean no limit.
   Milliseconds connect_timeout{10000};
+  // The most bytes of a response body that are read; a longer body, or a
+  // Content-Length above it, fails the request as a body error. Zero means no
+  // limit.
+  std::uint64_t max_body_bytes = kDefaultMaxBodyBytes;
   // Debug and Trace switch the connection diagnostics on; they are discarded.
   LogLevel log_level = LogLevel::Info;
 

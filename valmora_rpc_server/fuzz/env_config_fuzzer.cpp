@@ -1,0 +1,83 @@
+// libFuzzer entry for the configuration read from the environment. The input
+// is a list of variables separated by NUL bytes, each a selector byte
+// followed by the value. The configuration builds or fails with one error;
+// a password put into the base URI or the proxy never shows in that error,
+// whatever surrounds it.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "valmora/rpc_server/adapters/env_config.hpp"
+#include "valmora/rpc_server/adapters/line_text.hpp"
+
+namespace {
+
+constexpr std::array<std::string_view, 9> kVariables = {"VALMORA_BASE_URI",
+                                                        "VALMORA_TIMEOUT_MS",
+                                                        "VALMORA_CONNECT_TIMEOUT_MS",
+                                                        "VALMORA_LOG_LEVEL",
+                                                        "HTTPS_PROXY",
+                                                        "VALMORA_VERSION_PATH",
+                                                        "VALMORA_VENDOR_PATH",
+                                                        "VALMORA_PRODUCT_PRICES_CURRENT_DAY_PATH",
+                                                        "VALMORA_MAX_BODY_BYTES"};
+
+constexpr std::string_view kPassword = "hunter2";
+
+// Puts credentials with the password into the middle of `value`; nothing
+// after them holds an "@", so they stand before the host whatever the rest is.
+std::string with_password(std::string_view value) {
+  const std::string_view before = value.substr(0, value.size() / 2);
+  std::string out(before);
+  out += "u:";
+  out += kPassword;
+  out += '@';
+  for (const char c : value.substr(before.size())) {
+    if (c != '@') out.push_back(c);
+  }
+  return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using valmora::rpc_server::adapters::is_valid_utf8;
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  // The password may only come from where this entry puts it.
+  if (input.find(kPassword) != std::string_view::npos) return 0;
+  std::map<std::string_view, std::string> environment;
+  bool password_given = false;
+  while (!input.empty()) {
+    const std::size_t end = input.find('\0');
+    const std::string_view record = input.substr(0, end);
+    input = end == std::string_view::npos ? std::string_view() : input.substr(end + 1);
+    if (record.empty()) continue;
+    const auto selector = static_cast<unsigned char>(record.front());
+    const std::string_view name = kVariables[selector % kVariables.size()];
+    std::string value(record.substr(1));
+    // The high bit of the selector asks for a password in a URL variable.
+    if ((selector & 0x80U) != 0 && (name == "VALMORA_BASE_URI" || name == "HTTPS_PROXY")) {
+      value = with_password(value);
+      password_given = true;
+    }
+    // The process environment drops values that are not UTF-8.
+    if (is_valid_utf8(value)) environment[name] = value;
+  }
+
+  const auto lookup = [&environment](std::string_view name) -> std::optional<std::string> {
+    const auto found = environment.find(name);
+    if (found == environment.end()) return std::nullopt;
+    return found->second;
+  };
+  auto config = valmora::rpc_server::adapters::RpcServerConfig::from_lookup(lookup);
+  if (config) return 0;
+  const valmora::rpc_server::ProcessError& error = config.error();
+  const std::string report = valmora::rpc_server::render_error_report(error);
+  if (!is_valid_utf8(report)) __builtin_trap();
+  if (password_given && report.find(kPassword) != std::string::npos) __builtin_trap();
+  return 0;
+}

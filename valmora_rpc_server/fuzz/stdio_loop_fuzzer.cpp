@@ -1,0 +1,121 @@
+// libFuzzer entry for the request loop fed arbitrary bytes: it answers every
+// non-blank line once, in order, with one line of JSON, and stops with an
+// error exactly at the first line that is not UTF-8. Reads and writes come in
+// pieces of varying sizes, as pipes deliver them.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "valmora/json/json_parse.hpp"
+#include "valmora/rpc_server/adapters/line_text.hpp"
+#include "valmora/rpc_server/adapters/stdio_rpc_server.hpp"
+#include "valmora/rpc_server/application/product_prices_current_day_params.hpp"
+
+namespace {
+
+using valmora::Result;
+using valmora::json::JsonValue;
+using valmora::rpc_server::ProcessError;
+using valmora::rpc_server::domain::RpcRequest;
+using valmora::rpc_server::domain::RpcResponse;
+
+// Piece sizes from 1 to 64 bytes, drawn from a small generator seeded by the input.
+struct PieceSizes {
+  std::uint32_t state;
+  std::size_t next() {
+    state = state * 1103515245U + 12345U;
+    return 1 + (state >> 16) % 64;
+  }
+};
+
+struct PieceSource {
+  std::string_view bytes;
+  PieceSizes sizes;
+  Result<std::size_t, ProcessError> read(std::span<char> buffer) {
+    const std::size_t count = std::min({sizes.next(), buffer.size(), bytes.size()});
+    if (count > 0) std::memcpy(buffer.data(), bytes.data(), count);
+    bytes.remove_prefix(count);
+    return count;
+  }
+};
+
+struct PieceSink {
+  std::string* written;
+  PieceSizes sizes;
+  Result<std::size_t, ProcessError> write(std::span<const char> bytes) {
+    const std::size_t count = std::min(sizes.next(), bytes.size());
+    written->append(bytes.data(), count);
+    return count;
+  }
+  static Result<void, ProcessError> flush() { return {}; }
+};
+
+// Answers the prices method through its params check and echoes the rest.
+struct EchoHandler {
+  static RpcResponse handle_request(RpcRequest request) {
+    if (request.method == "product-prices.current-day.get") {
+      auto query =
+          valmora::rpc_server::application::product_prices_query_from_params(request.params);
+      if (!query) return RpcResponse::invalid_params(std::move(request.id), query.error());
+    }
+    JsonValue result = request.params ? std::move(*request.params) : JsonValue(request.method);
+    return RpcResponse{std::move(request.id), std::move(result), std::nullopt};
+  }
+};
+
+struct ExpectedRun {
+  std::size_t answers = 0;
+  bool fails = false;
+};
+
+// Splits the input the way the loop must: lines end at a line feed, which
+// takes one carriage return before it along; a last line needs none.
+ExpectedRun expected_run(std::string_view input) {
+  using valmora::rpc_server::adapters::is_blank_line;
+  using valmora::rpc_server::adapters::is_valid_utf8;
+  ExpectedRun expected;
+  while (!input.empty()) {
+    const std::size_t feed = input.find('\n');
+    std::string_view line = input.substr(0, feed);
+    input = feed == std::string_view::npos ? std::string_view() : input.substr(feed + 1);
+    if (feed != std::string_view::npos && !line.empty() && line.back() == '\r') {
+      line.remove_suffix(1);
+    }
+    if (!is_valid_utf8(line)) {
+      expected.fails = true;
+      break;
+    }
+    if (!is_blank_line(line)) ++expected.answers;
+  }
+  return expected;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const auto seed = static_cast<std::uint32_t>(size * 2654435761U);
+  std::string output;
+  const auto run = valmora::rpc_server::adapters::run_with_io(
+      EchoHandler{}, PieceSource{input, PieceSizes{seed}}, PieceSink{&output, PieceSizes{~seed}});
+
+  const ExpectedRun expected = expected_run(input);
+  if (run.has_value() == expected.fails) __builtin_trap();
+  std::size_t answers = 0;
+  std::string_view rest = output;
+  while (!rest.empty()) {
+    const std::size_t feed = rest.find('\n');
+    if (feed == std::string_view::npos) __builtin_trap();  // every answer ends its line
+    auto answer = valmora::json::parse_json(rest.substr(0, feed));
+    if (!answer || !answer->is_object()) __builtin_trap();
+    rest.remove_prefix(feed + 1);
+    ++answers;
+  }
+  if (answers != expected.answers) __builtin_trap();
+  return 0;
+}
