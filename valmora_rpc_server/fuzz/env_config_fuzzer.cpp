@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "valmora/base/utf8.hpp"
 #include "valmora/rpc_server/adapters/env_config.hpp"
-#include "valmora/rpc_server/adapters/line_text.hpp"
 
 namespace {
 
@@ -45,7 +45,6 @@ std::string with_password(std::string_view value) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using valmora::rpc_server::adapters::is_valid_utf8;
   std::string_view input(reinterpret_cast<const char*>(data), size);
   // The password may only come from where this entry puts it.
   if (input.find(kPassword) != std::string_view::npos) return 0;
@@ -65,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       password_given = true;
     }
     // The process environment drops values that are not UTF-8.
-    if (is_valid_utf8(value)) environment[name] = value;
+    if (valmora::utf8::is_valid(value)) environment[name] = value;
   }
 
   const auto lookup = [&environment](std::string_view name) -> std::optional<std::string> {
@@ -77,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (config) return 0;
   const valmora::rpc_server::ProcessError& error = config.error();
   const std::string report = valmora::rpc_server::render_error_report(error);
-  if (!is_valid_utf8(report)) __builtin_trap();
+  if (!valmora::utf8::is_valid(report)) __builtin_trap();
   if (password_given && report.find(kPassword) != std::string::npos) __builtin_trap();
   return 0;
 }

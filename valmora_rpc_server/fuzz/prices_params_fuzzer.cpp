@@ -9,8 +9,8 @@
 #include <string_view>
 #include <utility>
 
+#include "valmora/base/utf8.hpp"
 #include "valmora/json/json_parse.hpp"
-#include "valmora/rpc_server/adapters/line_text.hpp"
 #include "valmora/rpc_server/application/product_prices_current_day_params.hpp"
 
 namespace {
@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto query = application::product_prices_query_from_params(std::optional<JsonValue>(*value));
   if (!params) {
     if (query) __builtin_trap();
-    if (!valmora::rpc_server::adapters::is_valid_utf8(params.error())) __builtin_trap();
+    if (!valmora::utf8::is_valid(params.error())) __builtin_trap();
     // Null params count as absent.
     const std::string expected =
         value->is_null() ? std::string(application::kMissingParamsMessage)

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "valmora/base/utf8.hpp"
 #include "valmora/json/json_parse.hpp"
 #include "valmora/rpc_server/adapters/line_text.hpp"
 #include "valmora/rpc_server/adapters/stdio_rpc_server.hpp"
@@ -77,7 +78,6 @@ struct ExpectedRun {
 // takes one carriage return before it along; a last line needs none.
 ExpectedRun expected_run(std::string_view input) {
   using valmora::rpc_server::adapters::is_blank_line;
-  using valmora::rpc_server::adapters::is_valid_utf8;
   ExpectedRun expected;
   while (!input.empty()) {
     const std::size_t feed = input.find('\n');
@@ -86,7 +86,7 @@ ExpectedRun expected_run(std::string_view input) {
     if (feed != std::string_view::npos && !line.empty() && line.back() == '\r') {
       line.remove_suffix(1);
     }
-    if (!is_valid_utf8(line)) {
+    if (!valmora::utf8::is_valid(line)) {
       expected.fails = true;
       break;
     }
