@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "valmora/base/utf8.hpp"
 #include "valmora/rpc_server/adapters/env_config.hpp"
@@ -29,17 +30,17 @@ constexpr std::array<std::string_view, 9> kVariables = {"VALMORA_BASE_URI",
 constexpr std::string_view kPassword = "hunter2";
 
 // Puts credentials with the password into the middle of `value`; nothing
-// after them holds an "@", so they stand before the host whatever the rest is.
-std::string with_password(std::string_view value) {
+// after them holds an "@", so they stand before the host whatever the rest
+// is. Nothing when the text around them holds the password too (dropping the
+// "@" of "hunte@r2" makes one): it would show as part of the host.
+std::optional<std::string> with_password(std::string_view value) {
   const std::string_view before = value.substr(0, value.size() / 2);
-  std::string out(before);
-  out += "u:";
-  out += kPassword;
-  out += '@';
+  std::string after;
   for (const char c : value.substr(before.size())) {
-    if (c != '@') out.push_back(c);
+    if (c != '@') after.push_back(c);
   }
-  return out;
+  if (after.find(kPassword) != std::string::npos) return std::nullopt;
+  return std::string(before) + "u:" + std::string(kPassword) + "@" + after;
 }
 
 }  // namespace
@@ -60,7 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string value(record.substr(1));
     // The high bit of the selector asks for a password in a URL variable.
     if ((selector & 0x80U) != 0 && (name == "VALMORA_BASE_URI" || name == "HTTPS_PROXY")) {
-      value = with_password(value);
+      std::optional<std::string> with = with_password(value);
+      if (!with) return 0;
+      value = std::move(*with);
       password_given = true;
     }
     // The process environment drops values that are not UTF-8.
