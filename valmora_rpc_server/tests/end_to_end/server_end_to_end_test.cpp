@@ -23,6 +23,7 @@ namespace {
 using valmora::api_testing::RefusedPort;
 using valmora::api_testing::StubAnswer;
 using valmora::api_testing::StubHttpServer;
+using valmora::rpc_server::testing::direct_environment;
 using valmora::rpc_server::testing::Finished;
 using valmora::rpc_server::testing::Launch;
 using valmora::rpc_server::testing::run_server;
@@ -31,19 +32,6 @@ using valmora::web_client::testing::test_pki;
 constexpr const char* kVersionTarget = "/api/version";
 constexpr const char* kVendorTarget = "/api/vendor-branch";
 constexpr const char* kPricesPath = "/api/product-prices/current-day";
-
-// The variables of a server that talks to `base_uri` directly and trusts the
-// test CA.
-Launch::Environment environment_for(const std::string& base_uri) {
-  Launch::Environment environment = {{"VALMORA_BASE_URI", base_uri},
-                                     {"SSL_CERT_FILE", test_pki().ca_file},
-                                     {"SSL_CERT_DIR", std::nullopt}};
-  for (const char* name : {"ALL_PROXY", "all_proxy", "HTTP_PROXY", "http_proxy", "https_proxy",
-                           "NO_PROXY", "no_proxy"}) {
-    environment[name] = std::nullopt;
-  }
-  return environment;
-}
 
 std::string lines(const std::vector<std::string>& each) {
   std::string all;
@@ -167,7 +155,8 @@ TEST_F(ServerEndToEndTest, ServesTheThreeMethodsFromTheRemoteApi) {
     SCOPED_TRACE(server->base_uri());
     ASSERT_TRUE(server->ok());
     answer_the_three_endpoints(*server);
-    const Finished finished = run_server(Launch(lines(input), environment_for(server->base_uri())));
+    const Finished finished =
+        run_server(Launch(lines(input), direct_environment(server->base_uri())));
     EXPECT_EQ(finished.out, lines(expected));
     EXPECT_EQ(finished.err, "");
     EXPECT_EQ(finished.status, 0);
@@ -182,7 +171,7 @@ TEST_F(ServerEndToEndTest, ResolvesConfiguredPathsAgainstTheBaseUri) {
   server.answer_at("/v2/version", {200, kVersionBody});
   server.answer_at("/data/branches", {200, kVendorBody});
   server.answer_at("/data/prices/today", {200, kPricesBody});
-  Launch::Environment environment = environment_for(server.url("/data/"));
+  Launch::Environment environment = direct_environment(server.url("/data/"));
   environment["VALMORA_VERSION_PATH"] = "/v2/version";
   environment["VALMORA_VENDOR_PATH"] = "branches?active=1";
   environment["VALMORA_PRODUCT_PRICES_CURRENT_DAY_PATH"] = "prices/today?region=north";
@@ -320,7 +309,7 @@ TEST_F(ServerEndToEndTest, EveryRemoteFailureIsOneErrorAndTheServerGoesOn) {
     ASSERT_TRUE(server->ok());
     server->answer(c.answer);
     const std::string base_uri = c.base_uri.empty() ? server->base_uri() : c.base_uri;
-    Launch::Environment environment = environment_for(base_uri);
+    Launch::Environment environment = direct_environment(base_uri);
     for (const auto& [name, value] : c.settings) environment[name] = value;
 
     std::string expected;
@@ -361,7 +350,7 @@ TEST_F(ServerEndToEndTest, ABadAnswerLeavesTheNextRequestsUnharmed) {
   const Finished finished = run_server(Launch(
       lines({request("1", "version.get"), request("2", "vendor.get"), request("3", "version.get"),
              request("4", "product-prices.current-day.get", prices)}),
-      environment_for(server.base_uri())));
+      direct_environment(server.base_uri())));
   const std::string bad_version =
       "Version response is invalid: error decoding response body for url (" +
       server.url(kVersionTarget) + ")";
@@ -385,7 +374,7 @@ TEST_F(ServerEndToEndTest, StartsOnlyWithAGoodConfigurationAndIgnoresArguments) 
     std::string err;
     int status;
   };
-  Launch::Environment bad_connect = environment_for(server.base_uri());
+  Launch::Environment bad_connect = direct_environment(server.base_uri());
   bad_connect["VALMORA_CONNECT_TIMEOUT_MS"] = "-5";
   const std::vector<Case> cases = {
       {"a bad connect time-out", Launch(input, bad_connect), "",
@@ -393,11 +382,11 @@ TEST_F(ServerEndToEndTest, StartsOnlyWithAGoodConfigurationAndIgnoresArguments) 
        "    invalid digit found in string\n",
        1},
       {"a base URI that is no absolute URL",
-       Launch(input, environment_for("//127.0.0.1:" + std::to_string(server.port()) + "/")), "",
+       Launch(input, direct_environment("//127.0.0.1:" + std::to_string(server.port()) + "/")), "",
        "Error: Invalid base URI: //127.0.0.1:" + std::to_string(server.port()) + "/\n", 1},
-      {"input already at its end", Launch("", environment_for(server.base_uri())), "", "", 0},
+      {"input already at its end", Launch("", direct_environment(server.base_uri())), "", "", 0},
       {"command-line arguments",
-       Launch(input, environment_for(server.base_uri()),
+       Launch(input, direct_environment(server.base_uri()),
               {"--base-uri", "http://elsewhere.invalid/", "-h", "--version"}),
        lines({result("1", kVersionResult)}), "", 0},
   };

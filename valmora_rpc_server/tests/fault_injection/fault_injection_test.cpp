@@ -56,19 +56,6 @@ std::string decoding_error(const std::string& url) {
   return "Version response is invalid: error decoding response body for url (" + url + ")";
 }
 
-// A server that talks to `base_uri` directly, trusts the test CA, and reads
-// no proxy from the environment.
-Launch::Environment environment_for(const std::string& base_uri) {
-  Launch::Environment environment = {{"VALMORA_BASE_URI", base_uri},
-                                     {"SSL_CERT_FILE", test_pki().ca_file},
-                                     {"SSL_CERT_DIR", std::nullopt}};
-  for (const char* name : {"ALL_PROXY", "all_proxy", "HTTP_PROXY", "http_proxy", "https_proxy",
-                           "NO_PROXY", "no_proxy"}) {
-    environment[name] = std::nullopt;
-  }
-  return environment;
-}
-
 std::string chunked_head() { return "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"; }
 
 Reply reset_after(std::string bytes) {
@@ -191,7 +178,7 @@ TEST_F(FaultInjectionTest, EachFaultIsOneErrorAndTheNextRequestSucceeds) {
     FaultServer server;
     ASSERT_TRUE(server.ok());
     for (Reply& fault : c.faults) server.queue(std::move(fault));
-    Launch::Environment environment = environment_for(server.base_uri());
+    Launch::Environment environment = direct_environment(server.base_uri());
     for (const auto& [name, value] : c.settings) environment[name] = value;
     ServerSession session(environment);
     ASSERT_TRUE(session.ok());
@@ -213,7 +200,7 @@ TEST_F(FaultInjectionTest, AnEndlessBodyIsStoppedByTheBodyLimit) {
   ASSERT_TRUE(server.ok());
   auto sent = std::make_shared<std::atomic<std::size_t>>(0);
   server.queue(endless_body(sent));
-  Launch::Environment environment = environment_for(server.base_uri());
+  Launch::Environment environment = direct_environment(server.base_uri());
   environment["VALMORA_MAX_BODY_BYTES"] = "1048576";
   ServerSession session(environment);
   ASSERT_TRUE(session.ok());
@@ -236,7 +223,7 @@ TEST_F(FaultInjectionTest, AContentLengthAboveTheBodyLimitFailsBeforeTheBody) {
     closed->set_value(connection.wait_for_close(20s));
     return false;
   });
-  Launch::Environment environment = environment_for(server.base_uri());
+  Launch::Environment environment = direct_environment(server.base_uri());
   environment["VALMORA_MAX_BODY_BYTES"] = "1000";
   environment["VALMORA_TIMEOUT_MS"] = "60000";
   ServerSession session(environment);
@@ -290,7 +277,7 @@ TEST_F(FaultInjectionTest, TheBodyLimitCountsEveryByteAndOnlyBodiesThatAreRead) 
   // A followed redirect's body is dropped, whatever its size.
   server.queue(send_bytes(
       http_response("HTTP/1.1 302 Found", std::string(5000, 'r'), "Location: /api/version\r\n")));
-  Launch::Environment environment = environment_for(server.base_uri());
+  Launch::Environment environment = direct_environment(server.base_uri());
   environment["VALMORA_MAX_BODY_BYTES"] = std::to_string(limit);
   ServerSession session(environment);
   ASSERT_TRUE(session.ok());
@@ -305,7 +292,7 @@ TEST_F(FaultInjectionTest, ABodyLimitOfZeroMeansNoLimit) {
   ASSERT_TRUE(server.ok());
   const std::string large = std::string(kVersionBody) + std::string(3 << 20, ' ');
   server.queue(send_bytes(http_response("HTTP/1.1 200 OK", large)));
-  Launch::Environment environment = environment_for(server.base_uri());
+  Launch::Environment environment = direct_environment(server.base_uri());
   environment["VALMORA_MAX_BODY_BYTES"] = "0";
   ServerSession session(environment);
   ASSERT_TRUE(session.ok());
@@ -333,7 +320,7 @@ TEST_F(FaultInjectionTest, KeptAliveConnectionsClosedByTheRemoteAreReplaced) {
     FaultServer server;
     ASSERT_TRUE(server.ok());
     for (const Reply& reply : c.replies) server.queue(reply);
-    ServerSession session(environment_for(server.base_uri()));
+    ServerSession session(direct_environment(server.base_uri()));
     ASSERT_TRUE(session.ok());
     EXPECT_EQ(session.ask(kVersionRequest), result_line("1", kVersionResult));
     // Let the close reach the client before it asks again.
@@ -367,7 +354,7 @@ TEST_F(FaultInjectionTest, BadCertificatesFailTheirCallOnly) {
     ASSERT_TRUE(bad.ok());
     bad.answer({200, std::string(kVersionBody)});
     // The version from the bad remote, the vendors from the good one.
-    Launch::Environment environment = environment_for(bad.base_uri());
+    Launch::Environment environment = direct_environment(bad.base_uri());
     environment["VALMORA_VENDOR_PATH"] = good.url("/api/vendor-branch");
     ServerSession session(environment);
     ASSERT_TRUE(session.ok());
@@ -389,7 +376,7 @@ TEST_F(FaultInjectionTest, AProxyGoneAwayFailsOneRequestAndServesAgainOnceBack) 
   auto proxy = std::make_unique<Tinyproxy>();
   ASSERT_TRUE(proxy->ok());
   const std::uint16_t port = proxy->port();
-  Launch::Environment environment = environment_for(server.base_uri());
+  Launch::Environment environment = direct_environment(server.base_uri());
   environment["HTTPS_PROXY"] = "http://user:s3cret@127.0.0.1:" + std::to_string(port);
   ServerSession session(environment);
   ASSERT_TRUE(session.ok());

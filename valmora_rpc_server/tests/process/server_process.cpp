@@ -14,11 +14,26 @@
 #include <string_view>
 #include <system_error>
 
+#include "support/test_pki.hpp"
+
 extern char** environ;
 
 namespace valmora::rpc_server::testing {
 
 namespace {
+
+// Reads what one pipe holds into its sink; at the pipe's end, or on an error,
+// closes it and marks it -1.
+void read_available(int& fd, std::string& sink) {
+  char buffer[65536];
+  const ssize_t count = read(fd, buffer, sizeof buffer);
+  if (count > 0) {
+    sink.append(buffer, static_cast<std::size_t>(count));
+  } else if (count == 0 || errno != EINTR) {
+    close(fd);
+    fd = -1;
+  }
+}
 
 std::vector<std::string> child_environment(const Launch& launch) {
   std::vector<std::string> entries;
@@ -119,16 +134,7 @@ Finished run_server(const Launch& launch) {
       }
     }
     for (int i = 0; i < 2; ++i) {
-      if (readers[i] >= 0 && fds[i + 1].revents != 0) {
-        char buffer[65536];
-        const ssize_t count = read(readers[i], buffer, sizeof buffer);
-        if (count > 0) {
-          sinks[i]->append(buffer, static_cast<std::size_t>(count));
-        } else if (count == 0 || errno != EINTR) {
-          close(readers[i]);
-          readers[i] = -1;
-        }
-      }
+      if (readers[i] >= 0 && fds[i + 1].revents != 0) read_available(readers[i], *sinks[i]);
     }
   }
   for (int fd : {stdin_fd, readers[0], readers[1]}) {
@@ -143,6 +149,17 @@ Finished run_server(const Launch& launch) {
   finished.unread_input = launch.input.size() - sent + static_cast<std::size_t>(pending);
   finished.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return finished;
+}
+
+Launch::Environment direct_environment(const std::string& base_uri) {
+  Launch::Environment environment = {{"VALMORA_BASE_URI", base_uri},
+                                     {"SSL_CERT_FILE", web_client::testing::test_pki().ca_file},
+                                     {"SSL_CERT_DIR", std::nullopt}};
+  for (const char* name : {"ALL_PROXY", "all_proxy", "HTTP_PROXY", "http_proxy", "https_proxy",
+                           "NO_PROXY", "no_proxy"}) {
+    environment[name] = std::nullopt;
+  }
+  return environment;
 }
 
 ServerSession::ServerSession(const Launch::Environment& environment) {
@@ -239,15 +256,7 @@ Finished ServerSession::finish() {
       break;
     }
     for (int i = 0; i < 2; ++i) {
-      if (readers[i] < 0 || fds[i].revents == 0) continue;
-      char buffer[65536];
-      const ssize_t count = read(readers[i], buffer, sizeof buffer);
-      if (count > 0) {
-        sinks[i]->append(buffer, static_cast<std::size_t>(count));
-      } else if (count == 0 || errno != EINTR) {
-        close(readers[i]);
-        readers[i] = -1;
-      }
+      if (readers[i] >= 0 && fds[i].revents != 0) read_available(readers[i], *sinks[i]);
     }
   }
   for (int fd : readers) {
