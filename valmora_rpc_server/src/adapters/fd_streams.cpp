@@ -1,8 +1,10 @@
 #include "valmora/rpc_server/adapters/fd_streams.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 
 namespace valmora::rpc_server::adapters {
 
@@ -23,5 +25,11 @@ Result<std::size_t, ProcessError> FdSink::write(std::span<const char> bytes) {
 }
 
 Result<void, ProcessError> FdSink::flush() { return {}; }
+
+void enlarge_pipe_buffer(int fd, std::size_t bytes) noexcept {
+  if (bytes > INT_MAX) return;
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg)
+  (void)::fcntl(fd, F_SETPIPE_SZ, static_cast<int>(bytes));
+}
 
 }  // namespace valmora::rpc_server::adapters

@@ -70,6 +70,16 @@ Finished run_server(const Launch& launch) {
     close(out[0]);
     out[0] = -1;
   }
+  int stdout_file = -1;
+  if (launch.stdout_to_file) {
+    char path[] = "/tmp/valmora-stdout-XXXXXX";
+    stdout_file = mkostemp(path, O_CLOEXEC);
+    if (stdout_file < 0) {
+      ADD_FAILURE() << "mkostemp: " << std::strerror(errno);
+      return finished;
+    }
+    unlink(path);
+  }
   std::vector<std::string> environment = child_environment(launch);
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(entry.data());
@@ -85,7 +95,7 @@ Finished run_server(const Launch& launch) {
     // The test ignores SIGPIPE; the server must set that up itself.
     signal(SIGPIPE, SIG_DFL);
     dup2(in[0], 0);
-    dup2(out[1], 1);
+    dup2(stdout_file >= 0 ? stdout_file : out[1], 1);
     dup2(err[1], 2);
     execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
@@ -148,6 +158,14 @@ Finished run_server(const Launch& launch) {
   close(input_probe);
   finished.unread_input = launch.input.size() - sent + static_cast<std::size_t>(pending);
   finished.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (stdout_file >= 0) {
+    if (lseek(stdout_file, 0, SEEK_SET) == 0) {
+      int reader = stdout_file;
+      while (reader >= 0) read_available(reader, finished.out);
+    } else {
+      close(stdout_file);
+    }
+  }
   return finished;
 }
 

@@ -34,6 +34,9 @@ struct Launch {
   Environment environment;
   std::vector<std::string> arguments;
   bool close_stdout = false;
+  // The server writes into a regular file instead of a pipe; its contents
+  // become Finished::out.
+  bool stdout_to_file = false;
 };
 
 // Runs the built server to its end, feeding `launch.input` and collecting both

@@ -139,16 +139,22 @@ TEST_F(ServerProcessTest, ReportsAClosedStandardOutput) {
   EXPECT_EQ(finished.status, 1);
 }
 
+// The output is a pipe, whose buffer the server enlarges, or a regular file,
+// which it must leave as it is.
 TEST_F(ServerProcessTest, AnswersManyLinesSentAtOnceInOrder) {
-  Launch launch;
-  std::string expected;
-  for (int id = 0; id < 2000; ++id) {
-    launch.input += concat({"[", std::to_string(id), ",\"m\"]\n"});
-    expected += not_found(std::to_string(id));
+  for (const bool to_file : {false, true}) {
+    Launch launch;
+    launch.stdout_to_file = to_file;
+    std::string expected;
+    for (int id = 0; id < 2000; ++id) {
+      launch.input += concat({"[", std::to_string(id), ",\"m\"]\n"});
+      expected += not_found(std::to_string(id));
+    }
+    const Finished finished = run_server(launch);
+    EXPECT_EQ(finished.out, expected) << (to_file ? "into a file" : "into a pipe");
+    EXPECT_EQ(finished.err, "");
+    EXPECT_EQ(finished.status, 0);
   }
-  const Finished finished = run_server(launch);
-  EXPECT_EQ(finished.out, expected);
-  EXPECT_EQ(finished.status, 0);
 }
 
 // What the server must answer, computed by the loop over memory with the

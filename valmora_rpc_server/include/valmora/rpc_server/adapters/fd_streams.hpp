@@ -31,4 +31,10 @@ class FdSink {
   int fd_;
 };
 
+// Asks for a pipe buffer of `bytes` on `fd` when it is a pipe, so that a
+// large answer crosses in a few large writes instead of many small ones that
+// each wait for the reader to wake. On anything but a pipe, or when the
+// system refuses, the descriptor stays as it was.
+void enlarge_pipe_buffer(int fd, std::size_t bytes) noexcept;
+
 }  // namespace valmora::rpc_server::adapters

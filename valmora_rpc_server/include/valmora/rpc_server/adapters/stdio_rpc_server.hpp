@@ -38,8 +38,13 @@ Result<void, ProcessError> write_all(Sink& sink, std::span<const char> bytes) {
 
 // A pre-encoded result from this size on is written where it lies, between
 // the two ends of its envelope; a smaller answer is copied into one line
-// and written at once. A streamed result leaves in pieces of this size.
+// and written at once.
 inline constexpr std::size_t kFramedResultSize = std::size_t{64} << 10;
+// A streamed result leaves in pieces of this size, and the output pipe is
+// asked to hold several of them: each write that finds the reader asleep
+// costs a wake-up, which weighs more than copying the piece.
+inline constexpr std::size_t kStreamedPieceSize = std::size_t{256} << 10;
+inline constexpr std::size_t kOutputPipeSize = std::size_t{1} << 20;
 
 // Takes the pieces of a streamed result to the sink. After a failed write
 // the rest is dropped: the failure ends the loop once the result is made.
@@ -88,7 +93,8 @@ Result<std::size_t, ProcessError> write_response(Sink& output,
   } else {
     StreamToSink<Sink> stream{&output};
     std::string pieces;
-    json::JsonTextAppender appender(pieces, &StreamToSink<Sink>::spill, &stream, kFramedResultSize);
+    json::JsonTextAppender appender(pieces, &StreamToSink<Sink>::spill, &stream,
+                                    kStreamedPieceSize);
     streamed->write(appender);
     appender.flush();
     StreamToSink<Sink>::spill(&stream, pieces);
@@ -140,6 +146,7 @@ Result<void, ProcessError> run_with_io(const Handler& handler, Source input, Sin
 // Runs the loop on the process's standard input and standard output.
 template <ports::RpcRequestHandler Handler>
 Result<void, ProcessError> run_stdio(Handler handler) {
+  enlarge_pipe_buffer(1, kOutputPipeSize);
   return run_with_io(handler, FdSource(0), FdSink(1));
 }
 
