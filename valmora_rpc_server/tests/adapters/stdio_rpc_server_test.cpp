@@ -205,7 +205,7 @@ struct EncodedResultHandler {
 // the bytes must be the same on either side of the size that decides it.
 TEST(StdioRpcServerTest, WritesLargeEncodedResultsAsTheSameLine) {
   for (const std::size_t size :
-       {std::size_t{10}, kFramedResultSize - 3, kFramedResultSize - 2, kFramedResultSize + 1000}) {
+       {std::size_t{10}, kAnswerPieceSize - 3, kAnswerPieceSize - 2, kAnswerPieceSize + 1000}) {
     std::string output;
     MemorySink sink(&output, 4093);
     const EncodedResultHandler handler{size};
@@ -241,14 +241,23 @@ struct StreamedResultHandler {
 };
 
 // A streamed result leaves in pieces as it is made; the line must be the one
-// its whole text would give, whether it fits one piece or takes many.
+// its whole text would give, whether it fits one piece or takes many. An
+// answer that fits one piece leaves in one write, envelope included.
 TEST(StdioRpcServerTest, WritesStreamedResultsAsTheSameLine) {
   for (const std::size_t count : {std::size_t{0}, std::size_t{3}, std::size_t{200'000}}) {
     std::string output;
+    Log log;
+    MemorySink sink(&output, 4093);
+    sink.log = &log;
     const StreamedResultHandler handler{count};
-    auto result = run_with_io(handler, MemorySource{"[1,\"a\"]\n[\"two\",\"b\"]\n"},
-                              MemorySink(&output, 4093));
+    auto result =
+        run_with_io(handler, MemorySource{"[1,\"a\"]\n[\"two\",\"b\"]\n"}, std::move(sink));
     ASSERT_TRUE(result) << count;
+    if (count < 1000) {
+      EXPECT_EQ(log, (Log{"write", "flush", "write", "flush"})) << count;
+    } else {
+      EXPECT_GT(log.size(), 4u) << count;
+    }
     std::string expected;
     for (const char* id : {"1", "\"two\""}) {
       expected +=

@@ -36,14 +36,13 @@ Result<void, ProcessError> write_all(Sink& sink, std::span<const char> bytes) {
   return {};
 }
 
-// A pre-encoded result from this size on is written where it lies, between
-// the two ends of its envelope; a smaller answer is copied into one line
-// and written at once.
-inline constexpr std::size_t kFramedResultSize = std::size_t{64} << 10;
-// A streamed result leaves in pieces of this size, and the output pipe is
-// asked to hold several of them: each write that finds the reader asleep
-// costs a wake-up, which weighs more than copying the piece.
-inline constexpr std::size_t kStreamedPieceSize = std::size_t{256} << 10;
+// Answers leave in writes of about this size, and the output pipe is asked
+// to hold several of them: each write that finds the reader asleep costs a
+// wake-up, which weighs more than copying the bytes. A pre-encoded result
+// below this size is copied into one line with its envelope; a larger one is
+// written where it lies, between the two ends of its envelope. A streamed
+// result is gathered, with its envelope, into pieces of this size.
+inline constexpr std::size_t kAnswerPieceSize = std::size_t{256} << 10;
 inline constexpr std::size_t kOutputPipeSize = std::size_t{1} << 20;
 
 // Takes the pieces of a streamed result to the sink. After a failed write
@@ -70,7 +69,7 @@ Result<std::size_t, ProcessError> write_response(Sink& output,
   const domain::RpcResult* result = response.result ? &*response.result : nullptr;
   const auto* encoded = result != nullptr ? std::get_if<domain::EncodedJson>(result) : nullptr;
   const auto* streamed = result != nullptr ? std::get_if<domain::StreamedJson>(result) : nullptr;
-  if (streamed == nullptr && (encoded == nullptr || encoded->text.size() < kFramedResultSize)) {
+  if (streamed == nullptr && (encoded == nullptr || encoded->text.size() < kAnswerPieceSize)) {
     // The line feed goes into the same buffer, so the answer is one write.
     std::string line = domain::encode_rpc_response(response);
     line.push_back('\n');
@@ -81,30 +80,30 @@ Result<std::size_t, ProcessError> write_response(Sink& output,
   }
   domain::RpcResponseFrame frame = domain::frame_rpc_response(response);
   frame.after.push_back('\n');
-  if (auto written = write_all(output, std::span<const char>(frame.before)); !written) {
-    return fail(std::move(written).error());
-  }
-  std::size_t size = 0;
-  if (encoded != nullptr) {
-    if (auto written = write_all(output, std::span<const char>(encoded->text)); !written) {
-      return fail(std::move(written).error());
-    }
-    size = encoded->text.size();
-  } else {
+  if (streamed != nullptr) {
+    // The envelope travels in the first and the last piece, so that a small
+    // streamed answer is still one write.
+    const std::size_t envelope_size = frame.before.size() + frame.after.size();
     StreamToSink<Sink> stream{&output};
-    std::string pieces;
-    json::JsonTextAppender appender(pieces, &StreamToSink<Sink>::spill, &stream,
-                                    kStreamedPieceSize);
-    streamed->write(appender);
-    appender.flush();
+    std::string pieces = std::move(frame.before);
+    {
+      json::JsonTextAppender appender(pieces, &StreamToSink<Sink>::spill, &stream,
+                                      kAnswerPieceSize);
+      streamed->write(appender);
+    }  // the appender hands over its tail as it goes
+    pieces += frame.after;
     StreamToSink<Sink>::spill(&stream, pieces);
     if (!stream.status) return fail(std::move(stream.status).error());
-    size = stream.written;
+    return stream.written - envelope_size;
   }
-  if (auto written = write_all(output, std::span<const char>(frame.after)); !written) {
-    return fail(std::move(written).error());
+  for (const std::string_view part :
+       {std::string_view(frame.before), std::string_view(encoded->text),
+        std::string_view(frame.after)}) {
+    if (auto written = write_all(output, std::span<const char>(part)); !written) {
+      return fail(std::move(written).error());
+    }
   }
-  return size;
+  return encoded->text.size();
 }
 
 // Answers each non-blank input line with one response line, strictly in
