@@ -56,6 +56,27 @@ void write_escape(std::string& out, unsigned char c) {
   }
 }
 
+// "00" to "99", for writing decimal digits two at a time.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Lays out the `count` lowest decimal digits of `value` backwards from `end`,
+// two at a time; gives the first of them and leaves the rest in `value`.
+char* write_low_digits(char* end, std::uint64_t& value, int count) {
+  for (; count >= 2; count -= 2) {
+    end -= 2;
+    std::memcpy(end, kDigitPairs + 2 * (value % 100), 2);
+    value /= 100;
+  }
+  if (count == 1) {
+    *--end = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+  return end;
+}
+
 // Most doubles of a price page are short decimals (12.99, 0.25), and for
 // those the shortest digits come without a general conversion: the fewest
 // fractional digits k for which the integer m nearest to |value| * 10^k reads
@@ -63,17 +84,18 @@ void write_escape(std::string& out, unsigned char c) {
 // of k fractional digits lie more than four neighbouring doubles apart, so at
 // most one of them reads back as `value` and the rounded product finds it.
 // A decimal of fewer digits that reads back is that same one with trailing
-// zeros, so the search starts at four digits (prices rarely have more) and
-// drops the zeros. m and 10^k are exact doubles, so the one division rounds
+// zeros, so each try also covers the shorter ones: cents come first (most
+// prices have them), then four digits, then one more at a time, and the
+// zeros are dropped. m and 10^k are exact doubles, so the one division rounds
 // as reading the decimal would.
 // Returns nullptr, writing nothing, when the value is not such a decimal in
-// the plain range (1e-5 <= |value| < 2^50 / 10^4); else the end of the text.
+// the plain range (1e-5 <= |value|, m < 2^50); else the end of the text.
 char* format_short_decimal(char* first, double value) {
   constexpr double kLimit = 1125899906842624.0;  // 2^50
-  constexpr int kFirstDigits = 4;
+  constexpr int kLastDigits = static_cast<int>(std::size(detail::kExactPowersOfTen)) - 1;
   const double magnitude = std::fabs(value);
   if (!(magnitude >= 1e-5 && magnitude < kLimit)) return nullptr;
-  for (int k = kFirstDigits; k < static_cast<int>(std::size(detail::kExactPowersOfTen)); ++k) {
+  for (int k = 2; k <= kLastDigits; k = k == 2 ? 4 : k + 1) {
     // Where a decimal reads back, the product lies within a quarter of its
     // digits and the addition errs by an eighth at most, so adding a half
     // and truncating finds them; elsewhere any integer fails the check.
@@ -94,17 +116,14 @@ char* format_short_decimal(char* first, double value) {
     char buffer[2 * kMaxJsonDoubleSize];
     char* const end = buffer + kMaxJsonDoubleSize;
     char* p = end;
-    std::uint64_t digits = digits_value;
-    if (fraction_digits == 0) *--p = '0';
-    for (int i = 0; i < fraction_digits; ++i) {
-      *--p = static_cast<char>('0' + digits % 10);
-      digits /= 10;
+    if (fraction_digits == 0) {
+      *--p = '0';
+    } else {
+      p = write_low_digits(p, digits_value, fraction_digits);
     }
     *--p = '.';
-    do {
-      *--p = static_cast<char>('0' + digits % 10);
-      digits /= 10;
-    } while (digits != 0);
+    while (digits_value >= 10) p = write_low_digits(p, digits_value, 2);
+    if (digits_value != 0 || *p == '.') *--p = static_cast<char>('0' + digits_value);
     if (value < 0) *--p = '-';
     std::memcpy(first, p, kMaxJsonDoubleSize);
     return first + (end - p);

@@ -82,13 +82,15 @@ std::string significant_digits(std::string_view text) {
 // Short decimals take a quicker road than other doubles; whatever the road,
 // the text must read back as the same double and carry exactly the digits of
 // the shortest round trip (std::to_chars), laid out in plain notation in
-// range. The doubles: prices in cents, short decimals at many scales, their
+// range. The doubles: prices in cents, small and large, short decimals at many scales, their
 // neighbouring doubles (which need 16 or 17 digits), and random bit patterns.
 TEST(JsonDoubleWriterTest, EveryRoadGivesTheShortestDigits) {
   std::mt19937_64 random(20261215);
   std::vector<double> values;
   for (int i = 0; i < 20000; ++i) {
     values.push_back(static_cast<double>(random() % 100000000) / 100.0);
+    // Cents of large amounts, up to and past where the quick road ends.
+    values.push_back(static_cast<double>(random() % (std::uint64_t{1} << 53)) / 100.0);
     const double decimal = static_cast<double>(random() % 10000000) /
                            std::pow(10.0, static_cast<double>(random() % 23));
     values.push_back(decimal);
