@@ -36,14 +36,24 @@ double median_of(const std::vector<Sample>& samples, double (Sample::*figure)() 
   return median(values);
 }
 
-// The median over rounds of server / bare, each round's pair taken together.
-double median_ratio(const ScenarioFigures& scenario,
-                    const std::function<double(const Sample&, const Sample&)>& ratio) {
+// Server / bare over the rounds, each round's pair taken together: the
+// median, and the lowest and highest, whose distance tells how much the
+// machine's speed moved during the run.
+struct RatioFigures {
+  double median = 0.0;
+  double lowest = 0.0;
+  double highest = 0.0;
+};
+
+RatioFigures round_ratios(const ScenarioFigures& scenario,
+                          const std::function<double(const Sample&, const Sample&)>& ratio) {
   std::vector<double> values;
   for (std::size_t i = 0; i < scenario.server.size() && i < scenario.bare.size(); ++i) {
     values.push_back(ratio(scenario.server[i], scenario.bare[i]));
   }
-  return median(values);
+  if (values.empty()) return {};
+  const auto [lowest, highest] = std::minmax_element(values.begin(), values.end());
+  return {median(values), *lowest, *highest};
 }
 
 double median_ns_as_ms(const std::vector<std::uint64_t>& values) {
@@ -64,12 +74,13 @@ double median_bytes(const std::vector<Sample>& samples, std::uint64_t Sample::*f
 
 void print_report(const std::vector<ScenarioFigures>& scenarios, const StartupFigures& startup) {
   std::string json = "{\"scenarios\":[";
-  std::printf("%-28s %10s %12s %10s %12s %10s %7s %12s\n", "scenario (medians)", "body KB",
-              "server req/s", "bare req/s", "ratio", "server CPU", "bare CPU", "canned CPU");
+  std::printf("%-28s %10s %12s %10s %7s %13s %10s %7s %12s\n", "scenario (medians)", "body KB",
+              "server req/s", "bare req/s", "ratio", "(rounds)", "server CPU", "bare CPU",
+              "canned CPU");
   for (const ScenarioFigures& s : scenarios) {
     const double server_rps = median_of(s.server, &Sample::requests_per_second);
     const double bare_rps = median_of(s.bare, &Sample::requests_per_second);
-    const double rps_ratio = median_ratio(s, [](const Sample& server, const Sample& bare) {
+    const RatioFigures rps_ratio = round_ratios(s, [](const Sample& server, const Sample& bare) {
       return server.requests_per_second() / bare.requests_per_second();
     });
     const double server_cpu = median_of(s.server, &Sample::cpu_us_per_request);
@@ -77,35 +88,41 @@ void print_report(const std::vector<ScenarioFigures>& scenarios, const StartupFi
     std::vector<Sample> both = s.server;
     both.insert(both.end(), s.bare.begin(), s.bare.end());
     const double canned_cpu = median_of(both, &Sample::canned_server_cpu_us_per_request);
-    std::printf("%-28s %10.1f %12.0f %10.0f %12.3f %8.0f us %5.0f us %9.1f us\n", s.name.c_str(),
-                static_cast<double>(s.body_bytes) / 1e3, server_rps, bare_rps, rps_ratio,
-                server_cpu, bare_cpu, canned_cpu);
+    std::printf("%-28s %10.1f %12.0f %10.0f %7.3f %6.3f-%-6.3f %7.0f us %5.0f us %9.1f us\n",
+                s.name.c_str(), static_cast<double>(s.body_bytes) / 1e3, server_rps, bare_rps,
+                rps_ratio.median, rps_ratio.lowest, rps_ratio.highest, server_cpu, bare_cpu,
+                canned_cpu);
     char entry[1024];
     (void)std::snprintf(entry, sizeof entry,
                         R"(%s{"name":"%s","body_bytes":%zu,"server_requests_per_s":%.1f,)"
-                        R"("bare_requests_per_s":%.1f,"ratio":%.4f,"server_cpu_us":%.2f,)"
+                        R"("bare_requests_per_s":%.1f,"ratio":%.4f,"ratio_lowest":%.4f,)"
+                        R"("ratio_highest":%.4f,"server_cpu_us":%.2f,)"
                         R"("bare_cpu_us":%.2f,"canned_server_cpu_us":%.2f)",
                         &s == &scenarios.front() ? "" : ",", s.name.c_str(), s.body_bytes,
-                        server_rps, bare_rps, rps_ratio, server_cpu, bare_cpu, canned_cpu);
+                        server_rps, bare_rps, rps_ratio.median, rps_ratio.lowest, rps_ratio.highest,
+                        server_cpu, bare_cpu, canned_cpu);
     json += entry;
     if (s.large) {
       const double server_ms = median_of(s.server, &Sample::wall_us_per_request) / 1e3;
       const double bare_ms = median_of(s.bare, &Sample::wall_us_per_request) / 1e3;
-      const double time_ratio = median_ratio(s, [](const Sample& server, const Sample& bare) {
+      const RatioFigures time_ratio = round_ratios(s, [](const Sample& server, const Sample& bare) {
         return server.wall_us_per_request() / bare.wall_us_per_request();
       });
       const double peak = median_bytes(s.server, &Sample::peak_rss);
       const double idle = median_bytes(s.server, &Sample::idle_rss);
       const auto body = static_cast<double>(s.body_bytes);
       std::printf(
-          "  large page: %.1f ms per request vs %.1f ms bare (%.2f x); peak RSS %.1f MB = %.2f x "
-          "the body; idle RSS after %.1f MB = %.2f x\n",
-          server_ms, bare_ms, time_ratio, peak / 1e6, peak / body, idle / 1e6, idle / body);
+          "  large page: %.1f ms per request vs %.1f ms bare (%.2f x, rounds %.2f-%.2f x); peak "
+          "RSS %.1f MB = %.2f x the body; idle RSS after %.1f MB = %.2f x\n",
+          server_ms, bare_ms, time_ratio.median, time_ratio.lowest, time_ratio.highest, peak / 1e6,
+          peak / body, idle / 1e6, idle / body);
       (void)std::snprintf(
           entry, sizeof entry,
-          R"(,"server_ms":%.2f,"bare_ms":%.2f,"time_ratio":%.3f,"peak_rss_bytes":%.0f,)"
+          R"(,"server_ms":%.2f,"bare_ms":%.2f,"time_ratio":%.3f,"time_ratio_lowest":%.3f,)"
+          R"("time_ratio_highest":%.3f,"peak_rss_bytes":%.0f,)"
           R"("peak_rss_to_body":%.3f,"idle_rss_bytes":%.0f,"idle_rss_to_body":%.3f)",
-          server_ms, bare_ms, time_ratio, peak, peak / body, idle, idle / body);
+          server_ms, bare_ms, time_ratio.median, time_ratio.lowest, time_ratio.highest, peak,
+          peak / body, idle, idle / body);
       json += entry;
     }
     json += "}";
