@@ -18,6 +18,8 @@ constexpr std::uint64_t kLongestTimeoutMs = std::numeric_limits<int>::max();
 
 constexpr unsigned kMaxRedirects = 10;
 
+constexpr long kReceiveBufferSize = 512L * 1024L;
+
 // A body larger than this still arrives whole; it is just not reserved ahead.
 constexpr curl_off_t kLargestReservation = curl_off_t{64} << 20;
 
@@ -157,7 +159,9 @@ bool HttpSession::configure() {
   set(curl_easy_setopt(curl, CURLOPT_NOPROXY, ""));
   set(curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L));
   if (headers_) set(curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers_.get()));
-  set(curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 128L * 1024L));
+  // libcurl's largest receive buffer: a large body arrives in a quarter of
+  // the reads and waits it takes with 128 KiB.
+  set(curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferSize));
   set(curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &HttpSession::on_header));
   set(curl_easy_setopt(curl, CURLOPT_HEADERDATA, &exchange_));
   set(curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &HttpSession::on_body));
