@@ -15,12 +15,13 @@ domain::EncodedJson version_result(std::string version) {
   return result;
 }
 
-domain::EncodedJson vendors_result(const std::vector<vendor_api::Vendor>& vendors) {
-  domain::EncodedJson result;
-  result.text = R"({"vendors":)";
-  vendor_api::write_json(result.text, vendors);
-  result.text += '}';
-  return result;
+domain::StreamedJson vendors_result(std::vector<vendor_api::Vendor>&& vendors) {
+  auto held = std::make_shared<const std::vector<vendor_api::Vendor>>(std::move(vendors));
+  return domain::StreamedJson{[held](json::JsonTextAppender& out) {
+    out.raw(R"({"vendors":)");
+    vendor_api::write_json(out, *held);
+    out.raw("}");
+  }};
 }
 
 domain::StreamedJson product_prices_result(product_api::CurrentDayProductPricesPage&& page) {

@@ -51,8 +51,12 @@ void write_json(std::string& out, const std::vector<Vendor>& vendors) {
   }
   out.reserve(out.size() + size);
   json::JsonTextAppender appender(out);
-  json::write_records(appender, vendors);
+  write_json(appender, vendors);
   appender.flush();
+}
+
+void write_json(json::JsonTextAppender& out, const std::vector<Vendor>& vendors) {
+  json::write_records(out, vendors);
 }
 
 json::JsonValue to_json_value(const Vendor& vendor) {

@@ -86,6 +86,9 @@ Result<std::size_t, ProcessError> write_response(Sink& output,
     const std::size_t envelope_size = frame.before.size() + frame.after.size();
     StreamToSink<Sink> stream{&output};
     std::string pieces = std::move(frame.before);
+    // Room for a whole piece and the appender's last flush, so that a piece
+    // grows without being moved.
+    pieces.reserve(2 * kAnswerPieceSize);
     {
       json::JsonTextAppender appender(pieces, &StreamToSink<Sink>::spill, &stream,
                                       kAnswerPieceSize);

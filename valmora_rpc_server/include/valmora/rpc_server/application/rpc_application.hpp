@@ -26,9 +26,10 @@ inline constexpr std::string_view kProductPricesCurrentDayGetMethod =
 // straight to text from the records (the same JSON as their value trees, at
 // a fraction of the time and memory).
 domain::EncodedJson version_result(std::string version);
-domain::EncodedJson vendors_result(const std::vector<vendor_api::Vendor>& vendors);
-// A page, the largest result by far, is written as the answer goes out: its
-// text is never held whole beside its records.
+// A vendor list and a page of prices are written as the answer goes out:
+// their text is never held whole beside their records, nor copied again
+// into the answer.
+domain::StreamedJson vendors_result(std::vector<vendor_api::Vendor>&& vendors);
 domain::StreamedJson product_prices_result(product_api::CurrentDayProductPricesPage&& page);
 
 domain::RpcResponse success_response(json::JsonValue id, domain::RpcResult result);
@@ -64,7 +65,7 @@ class RpcApplication<VersionGatewayT, VendorGatewayT, ProductPricesGatewayT> {
     if (request.method == kVendorGetMethod) {
       auto vendors = vendor_gateway_.get_vendor();
       if (!vendors) return gateway_error_response(std::move(id), std::move(vendors).error());
-      return success_response(std::move(id), vendors_result(*vendors));
+      return success_response(std::move(id), vendors_result(std::move(vendors).value()));
     }
     if (request.method == kProductPricesCurrentDayGetMethod) {
       // A request that fails a check never reaches the gateway.

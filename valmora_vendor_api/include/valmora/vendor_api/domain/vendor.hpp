@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "valmora/json/json_record_layout.hpp"
+#include "valmora/json/json_text_appender.hpp"
 #include "valmora/json/json_value.hpp"
 
 namespace valmora::vendor_api {
@@ -43,6 +44,8 @@ struct Vendor {
 // members "address", "branch_id", "branch_name", "company_id" and "location",
 // exactly the text that writing to_json_value(vendors) gives.
 void write_json(std::string& out, const std::vector<Vendor>& vendors);
+// The same text through an appender, which may hand it on in pieces.
+void write_json(json::JsonTextAppender& out, const std::vector<Vendor>& vendors);
 
 // A branch as a JSON object with the members "address", "branch_id",
 // "branch_name", "company_id" and "location".
