@@ -126,7 +126,10 @@ TEST(JsonReaderTest, TakeMemberTakesOnlyTheExactName) {
   const std::vector<Case> cases = {
       {R"({"a":1,"price":2})", true, std::nullopt},
       {R"({"a":1,"price":)", true, std::nullopt},
-      {R"({"a":1 , "price" : 2})", false, "price"},
+      {R"({"a":1 , "price" : 2})", true, std::nullopt},
+      {"{\n  \"a\": 1,\n  \"price\":\t2\n}", true, std::nullopt},
+      {R"({"a":1 ,)", false, std::nullopt},
+      {R"({"a":1, "price" )", false, std::nullopt},
       {R"({"a":1,"prices":2})", false, "prices"},
       {R"({"a":1,"pric":2})", false, "pric"},
       {R"({"a":1,"Price":2})", false, "Price"},

@@ -112,6 +112,8 @@ TEST(JsonRecordRead, FaultsFailTheWholeBody) {
   const std::vector<std::string> bodies = {
       R"({"rating":1,"street":{"name":"a","no":1}})",                    // no shopId
       R"({"shopId":"s","shopId":"t","street":{"name":"a","no":1}})",     // duplicate
+      R"({ "shopId" : "s" , "shopId" : "t" , "street" : ["a", 1] })",    // the same, with blanks
+      R"({ "shopId" : "s" , "street" : ["a", 1] , })",                   // a comma before the end
       R"({"shopId":null,"street":{"name":"a","no":1}})",                 // null text
       R"({"shopId":"s","street":{"name":"a","no":-1}})",                 // negative count
       R"({"shopId":"s","street":{"name":"a","no":1.0}})",                // not an integer

@@ -31,6 +31,14 @@ inline bool is_space(char c) noexcept {
 // Equality of two byte runs, for short ones such as member names, without a
 // library call: eight bytes at a time, the last eight overlapping the ones
 // before.
+// The first byte at or after `p` that is not JSON whitespace.
+inline const char* skip_blanks(const char* p, const char* end) noexcept {
+  while (p != end && is_space(*p)) [[unlikely]] {
+      ++p;
+    }
+  return p;
+}
+
 inline bool same_bytes(const char* a, const char* b, std::size_t size) noexcept {
   if (size < 8) {
     for (std::size_t i = 0; i < size; ++i) {
@@ -138,6 +146,7 @@ class JsonReader {
   // recording the message and offset; the public calls turn that into a
   // JsonError. This keeps the hot loops free of Result values.
   bool take_value();
+  bool take_member_text(std::string_view name, bool blanks) noexcept;
   void skip_whitespace() noexcept;
   bool scan_literal(std::string_view word);
   bool scan_string(std::string* out, std::string* escape_target = nullptr, bool* escaped = nullptr);
@@ -340,24 +349,35 @@ inline Result<void, JsonError> JsonReader::begin_object() {
 
 // The separator (unless first), the name exactly, and the colon, taken
 // whole or not at all. `name` has no byte that would need escaping, so the
-// matching bytes form a valid string.
+// matching bytes form a valid string. Compact text is tried first, then the
+// same with the blanks JSON allows around the separator, name and colon.
 inline bool JsonReader::take_member(std::string_view name) noexcept {
   if (name.empty() || value_expected_ || open_.empty() || open_.back() != '{') {
     return false;
   }
-  std::size_t at = position_;
+  return take_member_text(name, false) || take_member_text(name, true);
+}
+
+inline bool JsonReader::take_member_text(std::string_view name, bool blanks) noexcept {
+  const char* const end = text_.data() + text_.size();
+  const char* p = text_.data() + position_;
   if (!first_in_container_) {
-    if (at >= text_.size() || text_[at] != ',') return false;
-    ++at;
+    if (blanks) p = detail::skip_blanks(p, end);
+    if (p == end || *p != ',') return false;
+    ++p;
   }
-  const std::size_t size = name.size() + 3;  // the quotes and the colon
-  if (text_.size() - at < size) return false;
-  const char* const p = text_.data() + at;
-  if (p[0] != '"' || p[size - 2] != '"' || p[size - 1] != ':' ||
-      !detail::same_bytes(p + 1, name.data(), name.size())) {
+  if (blanks) p = detail::skip_blanks(p, end);
+  const std::size_t quoted = name.size() + 2;
+  if (static_cast<std::size_t>(end - p) <= quoted || p[0] != '"' || p[quoted - 1] != '"' ||
+      (!blanks && p[quoted] != ':') || !detail::same_bytes(p + 1, name.data(), name.size())) {
     return false;
   }
-  position_ = at + size;
+  p += quoted;
+  if (blanks) {
+    p = detail::skip_blanks(p, end);
+    if (p == end || *p != ':') return false;
+  }
+  position_ = static_cast<std::size_t>(p + 1 - text_.data());
   first_in_container_ = false;
   value_expected_ = true;
   return true;
