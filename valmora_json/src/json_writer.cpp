@@ -1,7 +1,6 @@
 #include "valmora/json/json_writer.hpp"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -63,16 +62,6 @@ constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-constexpr auto kPowersOfTen = [] {
-  std::array<std::uint64_t, 20> powers{};
-  std::uint64_t power = 1;
-  for (std::uint64_t& entry : powers) {
-    entry = power;
-    power *= 10;
-  }
-  return powers;
-}();
-
 // Lays out the `count` lowest decimal digits of `value` backwards from `end`,
 // two at a time; gives the first of them and leaves the rest in `value`.
 char* write_low_digits(char* end, std::uint64_t& value, int count) {
@@ -120,20 +109,12 @@ char* format_short_decimal(char* first, double value) {
       digits_value /= 10;
       --fraction_digits;
     }
-    // Counted first, then laid out in place from the last digit back: the
-    // fractional digits (or "0" when there are none), the point, the integer
-    // digits (at least one), the sign. Writing into `first` directly, rather
-    // than into a scratch buffer copied afterwards, spares the copy a stall:
-    // a wide load of bytes just stored one or two at a time must wait for
-    // the stores to land.
-    int digit_count = 1;
-    while (digit_count < static_cast<int>(kPowersOfTen.size()) &&
-           digits_value >= kPowersOfTen[static_cast<std::size_t>(digit_count)]) {
-      ++digit_count;
-    }
-    const int integer_digits = std::max(digit_count - fraction_digits, 1);
-    char* const end =
-        first + (value < 0 ? 1 : 0) + integer_digits + 1 + std::max(fraction_digits, 1);
+    // Laid out from the last digit back: the fractional digits (or "0" when
+    // there are none), the point, the integer digits, the sign. The text
+    // ends in the middle of `buffer`, so that a fixed-size copy of
+    // kMaxJsonDoubleSize bytes from its start stays inside `buffer`.
+    char buffer[2 * kMaxJsonDoubleSize];
+    char* const end = buffer + kMaxJsonDoubleSize;
     char* p = end;
     if (fraction_digits == 0) {
       *--p = '0';
@@ -141,9 +122,11 @@ char* format_short_decimal(char* first, double value) {
       p = write_low_digits(p, digits_value, fraction_digits);
     }
     *--p = '.';
-    p = write_low_digits(p, digits_value, integer_digits);
+    while (digits_value >= 10) p = write_low_digits(p, digits_value, 2);
+    if (digits_value != 0 || *p == '.') *--p = static_cast<char>('0' + digits_value);
     if (value < 0) *--p = '-';
-    return end;
+    std::memcpy(first, p, kMaxJsonDoubleSize);
+    return first + (end - p);
   }
   return nullptr;
 }
