@@ -8,7 +8,7 @@
 
 namespace valmora::rpc_server::adapters {
 
-Result<std::size_t, ProcessError> FdSource::read(std::span<char> buffer) {
+Result<std::size_t, ProcessError> FdSource::read(std::span<char> buffer) const {
   while (true) {
     const ssize_t count = ::read(fd_, buffer.data(), buffer.size());
     if (count >= 0) return static_cast<std::size_t>(count);
@@ -16,7 +16,7 @@ Result<std::size_t, ProcessError> FdSource::read(std::span<char> buffer) {
   }
 }
 
-Result<std::size_t, ProcessError> FdSink::write(std::span<const char> bytes) {
+Result<std::size_t, ProcessError> FdSink::write(std::span<const char> bytes) const {
   while (true) {
     const ssize_t count = ::write(fd_, bytes.data(), bytes.size());
     if (count >= 0) return static_cast<std::size_t>(count);
@@ -28,7 +28,6 @@ Result<void, ProcessError> FdSink::flush() { return {}; }
 
 void enlarge_pipe_buffer(int fd, std::size_t bytes) noexcept {
   if (bytes > INT_MAX) return;
-  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg)
   (void)::fcntl(fd, F_SETPIPE_SZ, static_cast<int>(bytes));
 }
 

@@ -28,9 +28,6 @@ inline bool is_space(char c) noexcept {
   return static_cast<unsigned char>(c) <= ' ' && (c == ' ' || c == '\n' || c == '\r' || c == '\t');
 }
 
-// Equality of two byte runs, for short ones such as member names, without a
-// library call: eight bytes at a time, the last eight overlapping the ones
-// before.
 // The first byte at or after `p` that is not JSON whitespace.
 inline const char* skip_blanks(const char* p, const char* end) noexcept {
   while (p != end && is_space(*p)) [[unlikely]] {
@@ -39,6 +36,9 @@ inline const char* skip_blanks(const char* p, const char* end) noexcept {
   return p;
 }
 
+// Equality of two byte runs, for short ones such as member names, without a
+// library call: eight bytes at a time, the last eight overlapping the ones
+// before.
 inline bool same_bytes(const char* a, const char* b, std::size_t size) noexcept {
   if (size < 8) {
     for (std::size_t i = 0; i < size; ++i) {

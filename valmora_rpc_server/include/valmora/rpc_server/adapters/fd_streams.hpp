@@ -13,7 +13,7 @@ namespace valmora::rpc_server::adapters {
 class FdSource {
  public:
   explicit FdSource(int fd) noexcept : fd_(fd) {}
-  Result<std::size_t, ProcessError> read(std::span<char> buffer);
+  Result<std::size_t, ProcessError> read(std::span<char> buffer) const;
 
  private:
   int fd_;
@@ -24,8 +24,8 @@ class FdSource {
 class FdSink {
  public:
   explicit FdSink(int fd) noexcept : fd_(fd) {}
-  Result<std::size_t, ProcessError> write(std::span<const char> bytes);
-  Result<void, ProcessError> flush();
+  Result<std::size_t, ProcessError> write(std::span<const char> bytes) const;
+  static Result<void, ProcessError> flush();
 
  private:
   int fd_;
