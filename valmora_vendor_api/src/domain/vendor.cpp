@@ -41,18 +41,8 @@ json::JsonValue vendor_value(std::string branch_id, std::string branch_name,
 }  // namespace
 
 void write_json(std::string& out, const std::vector<Vendor>& vendors) {
-  // Room for the whole list at once: the names and punctuation of a branch
-  // take 110 bytes, its two numbers at most 48, its texts what they hold
-  // (escapes, rare, may still grow the buffer).
-  std::size_t size = 2;
-  for (const Vendor& vendor : vendors) {
-    size += 160 + vendor.branch_id.size() + vendor.branch_name.size() + vendor.company_id.size() +
-            vendor.address.city.size() + vendor.address.street_number.size();
-  }
-  out.reserve(out.size() + size);
   json::JsonTextAppender appender(out);
   write_json(appender, vendors);
-  appender.flush();
 }
 
 void write_json(json::JsonTextAppender& out, const std::vector<Vendor>& vendors) {

@@ -189,9 +189,9 @@ inline double JsonNumber::as_double() const noexcept {
 // Compact JSON has no whitespace between tokens, so the first test usually
 // settles it.
 inline void JsonReader::skip_whitespace() noexcept {
-  while (position_ < text_.size() && detail::is_space(text_[position_])) [[unlikely]] {
-      ++position_;
-    }
+  const char* const first = text_.data();
+  position_ = static_cast<std::size_t>(
+      detail::skip_blanks(first + position_, first + text_.size()) - first);
 }
 
 // Every value read claims the one place where a value is due, so that calls

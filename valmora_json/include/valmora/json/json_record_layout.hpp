@@ -61,6 +61,14 @@ constexpr RecordMember<Record, Field> member(std::string_view wire_name,
   return {wire_name, answer_name, field, presence, list_reading};
 }
 
+// A member whose answer keeps its wire name.
+template <class Record, class Field>
+constexpr RecordMember<Record, Field> member(std::string_view name, Field Record::*field,
+                                             Presence presence = Presence::Required,
+                                             ListReading list_reading = ListReading::Gathered) {
+  return {name, name, field, presence, list_reading};
+}
+
 // Specialised for each record type with `static constexpr auto members`, a
 // std::tuple of RecordMember values.
 template <class Record>

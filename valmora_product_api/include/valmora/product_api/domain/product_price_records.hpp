@@ -118,82 +118,73 @@ void write_json(json::JsonTextAppender& out, const CurrentDayProductPricesPage& 
 
 namespace valmora::json {
 
-// Presence: Required members must appear in an object; Optional ones may be
-// missing (null counts as absent where the field is optional); Omittable
-// lists may be missing, also from the end of a positional array, and stay
-// empty.
-
 template <>
 struct RecordLayout<product_api::ProductBranchPrice> {
   using R = product_api::ProductBranchPrice;
-  static constexpr auto members = std::tuple{
-      member("branchId", "branchId", &R::branch_id),
-      member("price", "price", &R::price, Presence::Optional),
-      member("priceWoTax", "priceWoTax", &R::price_wo_tax, Presence::Optional),
-      member("taxPerc", "taxPerc", &R::tax_perc, Presence::Optional),
-      member("unitPrice", "unitPrice", &R::unit_price, Presence::Optional),
-      member("promoPrice", "promoPrice", &R::promo_price, Presence::Optional),
-      member("promoPriceWoTax", "promoPriceWoTax", &R::promo_price_wo_tax, Presence::Optional),
-      member("promoFrom", "promoFrom", &R::promo_from, Presence::Optional),
-      member("promoTo", "promoTo", &R::promo_to, Presence::Optional),
-      member("discountPercent", "discountPercent", &R::discount_percent, Presence::Optional)};
+  static constexpr auto members =
+      std::tuple{member("branchId", &R::branch_id),
+                 member("price", &R::price, Presence::Optional),
+                 member("priceWoTax", &R::price_wo_tax, Presence::Optional),
+                 member("taxPerc", &R::tax_perc, Presence::Optional),
+                 member("unitPrice", &R::unit_price, Presence::Optional),
+                 member("promoPrice", &R::promo_price, Presence::Optional),
+                 member("promoPriceWoTax", &R::promo_price_wo_tax, Presence::Optional),
+                 member("promoFrom", &R::promo_from, Presence::Optional),
+                 member("promoTo", &R::promo_to, Presence::Optional),
+                 member("discountPercent", &R::discount_percent, Presence::Optional)};
 };
 
 template <>
 struct RecordLayout<product_api::CountrySpecifications> {
   using R = product_api::CountrySpecifications;
   static constexpr auto members =
-      std::tuple{member("breeding", "breeding", &R::breeding, Presence::Omittable),
-                 member("slaughter", "slaughter", &R::slaughter, Presence::Omittable),
-                 member("origin", "origin", &R::origin, Presence::Omittable)};
+      std::tuple{member("breeding", &R::breeding, Presence::Omittable),
+                 member("slaughter", &R::slaughter, Presence::Omittable),
+                 member("origin", &R::origin, Presence::Omittable)};
 };
 
 template <>
 struct RecordLayout<product_api::ProductCompany> {
   using R = product_api::ProductCompany;
-  static constexpr auto members =
-      std::tuple{member("name", "name", &R::name),
-                 member("countryCodes", "countryCodes", &R::country_codes, Presence::Omittable)};
+  static constexpr auto members = std::tuple{
+      member("name", &R::name), member("countryCodes", &R::country_codes, Presence::Omittable)};
 };
 
 template <>
 struct RecordLayout<product_api::ProductDetails> {
   using R = product_api::ProductDetails;
-  static constexpr auto members = std::tuple{
-      member("productType", "productType", &R::product_type, Presence::Optional),
-      member("productName", "productName", &R::product_name),
-      member("productDescription", "productDescription", &R::product_description,
-             Presence::Optional),
-      member("unit", "unit", &R::unit, Presence::Optional),
-      member("packageSize", "packageSize", &R::package_size, Presence::Optional),
-      member("qualityStandard", "qualityStandard", &R::quality_standard, Presence::Omittable),
-      member("picture", "picture", &R::picture, Presence::Optional),
-      member("manufacturers", "manufacturers", &R::manufacturers, Presence::Omittable),
-      member("distributors", "distributors", &R::distributors, Presence::Omittable),
-      member("countrySpecifications", "countrySpecifications", &R::country_specifications),
-      member("productUrl", "productUrl", &R::product_url, Presence::Optional)};
+  static constexpr auto members =
+      std::tuple{member("productType", &R::product_type, Presence::Optional),
+                 member("productName", &R::product_name),
+                 member("productDescription", &R::product_description, Presence::Optional),
+                 member("unit", &R::unit, Presence::Optional),
+                 member("packageSize", &R::package_size, Presence::Optional),
+                 member("qualityStandard", &R::quality_standard, Presence::Omittable),
+                 member("picture", &R::picture, Presence::Optional),
+                 member("manufacturers", &R::manufacturers, Presence::Omittable),
+                 member("distributors", &R::distributors, Presence::Omittable),
+                 member("countrySpecifications", &R::country_specifications),
+                 member("productUrl", &R::product_url, Presence::Optional)};
 };
 
 template <>
 struct RecordLayout<product_api::CurrentDayProductPriceItem> {
   using R = product_api::CurrentDayProductPriceItem;
-  static constexpr auto members =
-      std::tuple{member("productKey", "productKey", &R::product_key),
-                 member("ean", "ean", &R::ean),
-                 member("internalId", "internalId", &R::internal_id),
-                 member("companyId", "companyId", &R::company_id),
-                 member("reportDate", "reportDate", &R::report_date),
-                 member("productDetails", "productDetails", &R::product_details),
-                 member("prices", "prices", &R::prices, Presence::Omittable)};
+  static constexpr auto members = std::tuple{member("productKey", &R::product_key),
+                                             member("ean", &R::ean),
+                                             member("internalId", &R::internal_id),
+                                             member("companyId", &R::company_id),
+                                             member("reportDate", &R::report_date),
+                                             member("productDetails", &R::product_details),
+                                             member("prices", &R::prices, Presence::Omittable)};
 };
 
 template <>
 struct RecordLayout<product_api::CurrentDayProductPricesPage> {
   using R = product_api::CurrentDayProductPricesPage;
-  static constexpr auto members = std::tuple{
-      member("page", "page", &R::page), member("size", "size", &R::size),
-      member("count", "count", &R::count),
-      member("content", "content", &R::content, Presence::Required, ListReading::InPlace)};
+  static constexpr auto members =
+      std::tuple{member("page", &R::page), member("size", &R::size), member("count", &R::count),
+                 member("content", &R::content, Presence::Required, ListReading::InPlace)};
 };
 
 }  // namespace valmora::json

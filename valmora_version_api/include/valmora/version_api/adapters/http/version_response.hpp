@@ -37,7 +37,7 @@ namespace valmora::json {
 template <>
 struct RecordLayout<version_api::VersionResponse> {
   static constexpr auto members =
-      std::tuple{member("version", "version", &version_api::VersionResponse::version)};
+      std::tuple{member("version", &version_api::VersionResponse::version)};
 };
 
 }  // namespace valmora::json
