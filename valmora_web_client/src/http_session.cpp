@@ -159,8 +159,8 @@ bool HttpSession::configure() {
   set(curl_easy_setopt(curl, CURLOPT_NOPROXY, ""));
   set(curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L));
   if (headers_) set(curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers_.get()));
-  // libcurl's largest receive buffer: a large body arrives in a quarter of
-  // the reads and waits it takes with 128 KiB.
+  // A large body arrives in a quarter of the reads and waits that 128 KiB
+  // would take.
   set(curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferSize));
   set(curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &HttpSession::on_header));
   set(curl_easy_setopt(curl, CURLOPT_HEADERDATA, &exchange_));

@@ -201,8 +201,8 @@ struct EncodedResultHandler {
   }
 };
 
-// Large pre-encoded results leave through three writes instead of one line;
-// the bytes must be the same on either side of the size that decides it.
+// Pre-encoded results of any size, small or beyond a streamed piece, leave
+// as the line that encoding the whole response gives.
 TEST(StdioRpcServerTest, WritesLargeEncodedResultsAsTheSameLine) {
   for (const std::size_t size :
        {std::size_t{10}, kAnswerPieceSize - 3, kAnswerPieceSize - 2, kAnswerPieceSize + 1000}) {
@@ -259,11 +259,10 @@ TEST(StdioRpcServerTest, WritesStreamedResultsAsTheSameLine) {
       EXPECT_GT(log.size(), 4u) << count;
     }
     std::string expected;
-    for (const char* id : {"1", "\"two\""}) {
+    for (const JsonValue& id : {JsonValue(1), JsonValue("two")}) {
       expected +=
-          domain::encode_rpc_response(handler.handle_request(RpcRequest{
-              std::string_view(id) == "1" ? JsonValue(1) : JsonValue("two"), "a", std::nullopt})) +
-          "\n";
+          domain::encode_rpc_response(handler.handle_request(RpcRequest{id, "a", std::nullopt}));
+      expected += '\n';
     }
     EXPECT_EQ(output, expected) << count;
   }

@@ -241,10 +241,9 @@ TEST_F(FaultInjectionTest, TheBodyLimitCountsEveryByteAndOnlyBodiesThatAreRead) 
   const std::size_t limit = 1000;
   const std::string at_limit =
       std::string(kVersionBody) + std::string(limit - kVersionBody.size(), ' ');
-  const std::string url_tail = kVersionPath;
   FaultServer server;
   ASSERT_TRUE(server.ok());
-  const std::string url = server.base_uri() + url_tail;
+  const std::string url = server.base_uri() + kVersionPath;
   struct Step {
     std::string name;
     Reply reply;

@@ -27,7 +27,6 @@ class FaultConnection {
   // Ends the connection with a TCP reset instead of an orderly close.
   void reset();
   bool is_reset() const { return fd_ < 0; }
-  int fd() const { return fd_; }
 
  private:
   int fd_;
@@ -40,9 +39,9 @@ using Reply = std::function<bool(FaultConnection&)>;
 
 // A raw HTTP/1.1 server on 127.0.0.1 for faults that need control of every
 // byte. Each request head it reads takes the next queued reply; when none is
-// queued, it answers `fallback` (by default the version answer below) and
-// keeps the connection open. Each connection has a thread of its own, so a
-// stalled one never holds up the next.
+// queued, it sends good_version_reply() and keeps the connection open. Each
+// connection has a thread of its own, so a stalled one never holds up the
+// next.
 class FaultServer {
  public:
   FaultServer();
@@ -51,7 +50,6 @@ class FaultServer {
   FaultServer& operator=(const FaultServer&) = delete;
 
   bool ok() const { return listener_ >= 0; }
-  std::uint16_t port() const { return port_; }
   // "http://127.0.0.1:PORT/"
   std::string base_uri() const;
   void queue(Reply reply);

@@ -45,13 +45,13 @@ struct Launch {
 // must ignore SIGPIPE.
 Finished run_server(const Launch& launch);
 
-// The built server in a conversation: each line is written only after the
-// answer to the one before has been read, so that a test can change the world
-// (stop a proxy, close connections) between two requests.
 // The variables of a server that talks to `base_uri` directly, trusts the
 // test CA, and reads no proxy from the environment.
 Launch::Environment direct_environment(const std::string& base_uri);
 
+// The built server in a conversation: each line is written only after the
+// answer to the one before has been read, so that a test can change the world
+// (stop a proxy, close connections) between two requests.
 class ServerSession {
  public:
   explicit ServerSession(const Launch::Environment& environment);

@@ -36,12 +36,9 @@ Result<void, ProcessError> write_all(Sink& sink, std::span<const char> bytes) {
   return {};
 }
 
-// Answers leave in writes of about this size, and the output pipe is asked
-// to hold several of them: each write that finds the reader asleep costs a
-// wake-up, which weighs more than copying the bytes. A pre-encoded result
-// below this size is copied into one line with its envelope; a larger one is
-// written where it lies, between the two ends of its envelope. A streamed
-// result is gathered, with its envelope, into pieces of this size.
+// Streamed answers leave in writes of about this size, and the output pipe
+// is asked to hold several of them: each write that finds the reader asleep
+// costs a wake-up, which weighs more than copying the bytes.
 inline constexpr std::size_t kAnswerPieceSize = std::size_t{256} << 10;
 inline constexpr std::size_t kOutputPipeSize = std::size_t{1} << 20;
 
@@ -67,46 +64,33 @@ template <ByteSink Sink>
 Result<std::size_t, ProcessError> write_response(Sink& output,
                                                  const domain::RpcResponse& response) {
   const domain::RpcResult* result = response.result ? &*response.result : nullptr;
-  const auto* encoded = result != nullptr ? std::get_if<domain::EncodedJson>(result) : nullptr;
   const auto* streamed = result != nullptr ? std::get_if<domain::StreamedJson>(result) : nullptr;
-  if (streamed == nullptr && (encoded == nullptr || encoded->text.size() < kAnswerPieceSize)) {
+  if (streamed == nullptr) {
     // The line feed goes into the same buffer, so the answer is one write.
     std::string line = domain::encode_rpc_response(response);
     line.push_back('\n');
-    if (auto written = write_all(output, std::span<const char>(line)); !written) {
-      return fail(std::move(written).error());
-    }
+    VALMORA_TRY(write_all(output, std::span<const char>(line)));
+    const auto* encoded = result != nullptr ? std::get_if<domain::EncodedJson>(result) : nullptr;
     return encoded != nullptr ? encoded->text.size() : 0;
   }
+  // The envelope travels in the first and the last piece, so that a small
+  // streamed answer is still one write.
   domain::RpcResponseFrame frame = domain::frame_rpc_response(response);
   frame.after.push_back('\n');
-  if (streamed != nullptr) {
-    // The envelope travels in the first and the last piece, so that a small
-    // streamed answer is still one write.
-    const std::size_t envelope_size = frame.before.size() + frame.after.size();
-    StreamToSink<Sink> stream{&output};
-    std::string pieces = std::move(frame.before);
-    // Room for a whole piece and the appender's last flush, so that a piece
-    // grows without being moved.
-    pieces.reserve(2 * kAnswerPieceSize);
-    {
-      json::JsonTextAppender appender(pieces, &StreamToSink<Sink>::spill, &stream,
-                                      kAnswerPieceSize);
-      streamed->write(appender);
-    }  // the appender hands over its tail as it goes
-    pieces += frame.after;
-    StreamToSink<Sink>::spill(&stream, pieces);
-    if (!stream.status) return fail(std::move(stream.status).error());
-    return stream.written - envelope_size;
-  }
-  for (const std::string_view part :
-       {std::string_view(frame.before), std::string_view(encoded->text),
-        std::string_view(frame.after)}) {
-    if (auto written = write_all(output, std::span<const char>(part)); !written) {
-      return fail(std::move(written).error());
-    }
-  }
-  return encoded->text.size();
+  const std::size_t envelope_size = frame.before.size() + frame.after.size();
+  StreamToSink<Sink> stream{&output};
+  std::string pieces = std::move(frame.before);
+  // Room for a whole piece and the appender's last flush, so that a piece
+  // grows without being moved.
+  pieces.reserve(2 * kAnswerPieceSize);
+  {
+    json::JsonTextAppender appender(pieces, &StreamToSink<Sink>::spill, &stream, kAnswerPieceSize);
+    streamed->write(appender);
+  }  // the appender hands over its tail as it goes
+  pieces += frame.after;
+  StreamToSink<Sink>::spill(&stream, pieces);
+  VALMORA_TRY(std::move(stream.status));
+  return stream.written - envelope_size;
 }
 
 // Answers each non-blank input line with one response line, strictly in
@@ -134,13 +118,9 @@ Result<void, ProcessError> run_with_io(const Handler& handler, Source input, Sin
       const domain::RpcResponse response = request
                                                ? handler.handle_request(std::move(request).value())
                                                : domain::RpcResponse::parse_error();
-      auto written = write_response(output, response);
-      if (!written) {
-        return fail(std::move(written).error());
-      }
-      result_size = *written;
+      VALMORA_TRY_ASSIGN(result_size, write_response(output, response));
     }
-    if (auto flushed = output.flush(); !flushed) return flushed;
+    VALMORA_TRY(output.flush());
     release_memory_after_answer(result_size);
   }
 }

@@ -34,8 +34,8 @@ struct RpcError {
 
 // A result already written as compact JSON by a writer that follows the
 // value rules of json::JsonValue (sorted members, the same number and string
-// forms). Price pages go out this way, so that the largest results never
-// need a value tree: the text is the same, the time and memory are not.
+// forms). The version goes out this way, without a value tree: the text is
+// the same, the time and memory are not.
 struct EncodedJson {
   std::string text;
 
@@ -94,9 +94,9 @@ void write_rpc_response(std::string& out, const RpcResponse& response);
 std::string encode_rpc_response(const RpcResponse& response);
 
 // The text of a response around its result: `before`, the result's text
-// and `after` make the same bytes as write_rpc_response. A large result is
-// then written out where it lies, or as it is made, instead of being copied
-// into one line with its envelope, which would hold it twice.
+// and `after` make the same bytes as write_rpc_response. A streamed result
+// is then written out as it is made, instead of being held whole in one
+// line with its envelope.
 struct RpcResponseFrame {
   std::string before;
   std::string after;
