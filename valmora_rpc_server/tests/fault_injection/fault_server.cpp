@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "support/processes.hpp"
+
 namespace valmora::rpc_server::testing {
 
 namespace {
@@ -52,20 +54,8 @@ void FaultConnection::reset() {
 }
 
 FaultServer::FaultServer() {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd, 16) != 0 ||
-      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    close(fd);
-    return;
-  }
-  listener_ = fd;
-  port_ = ntohs(address.sin_port);
-  acceptor_ = std::thread([this] { accept_loop(); });
+  listener_ = web_client::testing::listen_on_loopback(port_);
+  if (listener_ >= 0) acceptor_ = std::thread([this] { accept_loop(); });
 }
 
 FaultServer::~FaultServer() {

@@ -55,6 +55,33 @@ std::vector<std::string> child_environment(const Launch& launch) {
 
 bool set_nonblocking(int fd) { return fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK) == 0; }
 
+// Starts the built server with the given descriptors as its standard input,
+// output and error; gives its pid, or -1 when it could not be forked.
+pid_t start_server(const Launch& launch, int input, int output, int error) {
+  std::vector<std::string> environment = child_environment(launch);
+  std::vector<char*> envp;
+  envp.reserve(environment.size() + 1);
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::string program = VALMORA_RPC_SERVER_EXE;
+  std::vector<std::string> arguments = launch.arguments;
+  std::vector<char*> argv{program.data()};
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // The test ignores SIGPIPE; the server must set that up itself.
+    (void)signal(SIGPIPE, SIG_DFL);
+    dup2(input, 0);
+    dup2(output, 1);
+    dup2(error, 2);
+    execve(program.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  return pid;
+}
+
 }  // namespace
 
 Finished run_server(const Launch& launch) {
@@ -80,26 +107,7 @@ Finished run_server(const Launch& launch) {
     }
     unlink(path);
   }
-  std::vector<std::string> environment = child_environment(launch);
-  std::vector<char*> envp;
-  for (std::string& entry : environment) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  std::string program = VALMORA_RPC_SERVER_EXE;
-  std::vector<std::string> arguments = launch.arguments;
-  std::vector<char*> argv{program.data()};
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-
-  const pid_t pid = fork();
-  if (pid == 0) {
-    // The test ignores SIGPIPE; the server must set that up itself.
-    signal(SIGPIPE, SIG_DFL);
-    dup2(in[0], 0);
-    dup2(stdout_file >= 0 ? stdout_file : out[1], 1);
-    dup2(err[1], 2);
-    execve(program.c_str(), argv.data(), envp.data());
-    _exit(127);
-  }
+  const pid_t pid = start_server(launch, in[0], stdout_file >= 0 ? stdout_file : out[1], err[1]);
   // The read end stays open here too, so that what the server left in the
   // pipe can be counted when it has ended.
   const int input_probe = in[0];
@@ -188,22 +196,7 @@ ServerSession::ServerSession(const Launch::Environment& environment) {
     ADD_FAILURE() << "pipe2: " << std::generic_category().message(errno);
     return;
   }
-  std::vector<std::string> entries = child_environment(Launch("", environment));
-  std::vector<char*> envp;
-  envp.reserve(entries.size() + 1);
-  for (std::string& entry : entries) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  std::string program = VALMORA_RPC_SERVER_EXE;
-  std::vector<char*> argv{program.data(), nullptr};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    (void)signal(SIGPIPE, SIG_DFL);
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    execve(program.c_str(), argv.data(), envp.data());
-    _exit(127);
-  }
+  const pid_t pid = start_server(Launch("", environment), in[0], out[1], err[1]);
   close(in[0]);
   close(out[1]);
   close(err[1]);

@@ -33,6 +33,10 @@ class ChildProcess {
 // A TCP port on 127.0.0.1 that was free a moment ago.
 std::uint16_t free_port();
 
+// A listening socket on 127.0.0.1 at a port the system chose, which goes to
+// `port`; -1 when none could be opened.
+int listen_on_loopback(std::uint16_t& port);
+
 // Waits until something accepts connections on 127.0.0.1:port.
 bool wait_for_port(std::uint16_t port,
                    std::chrono::milliseconds patience = std::chrono::seconds(10));

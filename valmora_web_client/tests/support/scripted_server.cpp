@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "processes.hpp"
+
 namespace valmora::web_client::testing {
 
 namespace {
@@ -19,19 +21,8 @@ bool readable(int fd) {
 }  // namespace
 
 ScriptedServer::ScriptedServer(std::string response) : response_(std::move(response)) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof(address);
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-      listen(fd, 16) != 0 || getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    close(fd);
-    return;
-  }
-  listener_ = fd;
-  port_ = ntohs(address.sin_port);
-  thread_ = std::thread([this] { serve(); });
+  listener_ = listen_on_loopback(port_);
+  if (listener_ >= 0) thread_ = std::thread([this] { serve(); });
 }
 
 ScriptedServer::~ScriptedServer() {
