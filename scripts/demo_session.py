@@ -42,15 +42,15 @@ def read_session(path):
     return steps
 
 
-def shortened(value, top=True):
+def shortened(value):
     """`value` with long lists cut to their first elements, for reading."""
     if isinstance(value, dict):
-        return {name: shortened(member, False) for name, member in value.items()}
+        return {name: shortened(member) for name, member in value.items()}
     if isinstance(value, list):
-        if len(value) > SHOWN_ELEMENTS + 1 and not top:
+        if len(value) > SHOWN_ELEMENTS + 1:
             more = len(value) - SHOWN_ELEMENTS
-            return [shortened(v, False) for v in value[:SHOWN_ELEMENTS]] + [f"... {more} more"]
-        return [shortened(v, False) for v in value]
+            return [shortened(v) for v in value[:SHOWN_ELEMENTS]] + [f"... {more} more"]
+        return [shortened(v) for v in value]
     return value
 
 

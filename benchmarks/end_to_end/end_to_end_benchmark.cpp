@@ -132,15 +132,14 @@ struct Scenario {
   std::string method;  // the RPC method
   std::string path;    // the remote path, for both clients
   std::size_t requests;
-  bool large;  // the large page: a fresh server per round, memory measured
+  bool large;  // the large page: its time and memory are measured
 };
 
 const char* const kPricesParams = R"(,"params":{"branchIds":["1-1000","2-1013"]})";
 const char* const kPricesQuery = "?branchIds=1-1000%2C2-1013";
 
 std::vector<Scenario> scenarios(bool tiny) {
-  const std::size_t scale = tiny ? 0 : 1;
-  const auto count = [&](std::size_t full) { return scale == 0 ? std::size_t{3} : full; };
+  const auto count = [tiny](std::size_t full) { return tiny ? std::size_t{3} : full; };
   return {
       {"version.get", false, "version.get", "version", count(3000), false},
       {"version.get (HTTPS)", true, "version.get", "version", count(3000), false},

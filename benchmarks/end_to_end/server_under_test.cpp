@@ -49,7 +49,7 @@ bool ServerUnderTest::exchange(const std::string& line, std::size_t count) {
 bool ServerUnderTest::read_answers(std::size_t count) {
   constexpr std::size_t kKeptStart = 256;
   static thread_local std::vector<char> buffer(std::size_t{1} << 20);
-  all_succeeded_ = true;
+  bool all_succeeded = true;
   std::size_t answered = 0;
   while (answered < count) {
     const ssize_t got = read(child_.output, buffer.data(), buffer.size());
@@ -63,16 +63,17 @@ bool ServerUnderTest::read_answers(std::size_t count) {
       }
       if (end == std::string_view::npos) break;
       if (!is_success(first_bytes_)) {
-        if (all_succeeded_)
+        if (all_succeeded) {
           (void)std::fprintf(stderr, "unexpected answer: %s\n", first_bytes_.c_str());
-        all_succeeded_ = false;
+        }
+        all_succeeded = false;
       }
       first_bytes_.clear();
       ++answered;
       bytes.remove_prefix(end + 1);
     }
   }
-  return all_succeeded_;
+  return all_succeeded;
 }
 
 }  // namespace valmora::end_to_end

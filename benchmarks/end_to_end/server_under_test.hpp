@@ -29,7 +29,6 @@ class ServerUnderTest {
 
   ChildProcess child_;
   std::string first_bytes_;  // the start of the answer being read
-  bool all_succeeded_ = true;
 };
 
 }  // namespace valmora::end_to_end

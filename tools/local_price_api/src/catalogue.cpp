@@ -151,13 +151,43 @@ void add_country_lists(Product& product, Kind kind, const MakerRow& maker, std::
   }
 }
 
+// `text` in lower case with the accents of Latin letters taken off, so that
+// "Äpfel" sorts beside "Apfel" and not after "Zwiebel".
+std::string fold_for_sorting(const std::string& text) {
+  // Two-byte UTF-8 letters of the Latin blocks that the catalogue uses, with
+  // their base letters.
+  static const std::array<std::pair<std::string_view, std::string_view>, 32> kFolds = {{
+      {"ä", "a"},  {"Ä", "a"}, {"á", "a"}, {"à", "a"}, {"â", "a"}, {"ö", "o"}, {"Ö", "o"},
+      {"ó", "o"},  {"ô", "o"}, {"ø", "o"}, {"ü", "u"}, {"Ü", "u"}, {"ú", "u"}, {"ß", "ss"},
+      {"é", "e"},  {"è", "e"}, {"ê", "e"}, {"ę", "e"}, {"É", "e"}, {"ç", "c"}, {"č", "c"},
+      {"Č", "c"},  {"ñ", "n"}, {"ł", "l"}, {"Ł", "l"}, {"ś", "s"}, {"š", "s"}, {"ž", "z"},
+      {"œ", "oe"}, {"í", "i"}, {"î", "i"}, {"ý", "y"},
+  }};
+  std::string folded;
+  folded.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    bool replaced = false;
+    for (const auto& [letter, base] : kFolds) {
+      if (text.compare(i, letter.size(), letter) == 0) {
+        folded += base;
+        i += letter.size();
+        replaced = true;
+        break;
+      }
+    }
+    if (replaced) continue;
+    const char c = text[i++];
+    folded += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  return folded;
+}
+
 Catalogue make_catalogue() {
   Catalogue catalogue;
   catalogue.companies = company_table();
   catalogue.branches = make_branches(catalogue.companies);
   std::size_t number = 0;
   for (const CategoryTable& table : category_tables()) {
-    catalogue.categories.push_back({table.id, std::string(table.name)});
     for (const BaseProduct& base : table.products) {
       for (std::size_t m = 0; m < table.makers.size(); ++m) {
         const MakerRow& maker = maker_named(table.makers[m]);
@@ -214,35 +244,6 @@ Catalogue make_catalogue() {
 }
 
 }  // namespace
-
-std::string fold_for_sorting(const std::string& text) {
-  // Two-byte UTF-8 letters of the Latin blocks that the catalogue uses, with
-  // their base letters.
-  static const std::array<std::pair<std::string_view, std::string_view>, 32> kFolds = {{
-      {"ä", "a"},  {"Ä", "a"}, {"á", "a"}, {"à", "a"}, {"â", "a"}, {"ö", "o"}, {"Ö", "o"},
-      {"ó", "o"},  {"ô", "o"}, {"ø", "o"}, {"ü", "u"}, {"Ü", "u"}, {"ú", "u"}, {"ß", "ss"},
-      {"é", "e"},  {"è", "e"}, {"ê", "e"}, {"ę", "e"}, {"É", "e"}, {"ç", "c"}, {"č", "c"},
-      {"Č", "c"},  {"ñ", "n"}, {"ł", "l"}, {"Ł", "l"}, {"ś", "s"}, {"š", "s"}, {"ž", "z"},
-      {"œ", "oe"}, {"í", "i"}, {"î", "i"}, {"ý", "y"},
-  }};
-  std::string folded;
-  folded.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    bool replaced = false;
-    for (const auto& [letter, base] : kFolds) {
-      if (text.compare(i, letter.size(), letter) == 0) {
-        folded += base;
-        i += letter.size();
-        replaced = true;
-        break;
-      }
-    }
-    if (replaced) continue;
-    const char c = text[i++];
-    folded += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  }
-  return folded;
-}
 
 const Catalogue& catalogue() {
   static const Catalogue instance = make_catalogue();

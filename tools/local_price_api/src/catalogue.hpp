@@ -37,11 +37,6 @@ struct Maker {
   std::vector<std::string> country_codes;
 };
 
-struct Category {
-  unsigned id = 0;
-  std::string name;
-};
-
 // The price of one product at one branch; absent values are null or missing
 // in the answer.
 struct BranchPrice {
@@ -87,15 +82,10 @@ struct Product {
 struct Catalogue {
   std::vector<Company> companies;
   std::vector<Branch> branches;
-  std::vector<Category> categories;
   std::vector<Product> products;
 };
 
 // The one catalogue; built on first use, read-only afterwards.
 const Catalogue& catalogue();
-
-// `text` in lower case with the accents of Latin letters taken off, so that
-// "Äpfel" sorts beside "Apfel" and not after "Zwiebel".
-std::string fold_for_sorting(const std::string& text);
 
 }  // namespace valmora::local_price_api

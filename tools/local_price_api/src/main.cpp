@@ -19,7 +19,6 @@
 #include <thread>
 #include <vector>
 
-#include "catalogue.hpp"
 #include "command_line.hpp"
 #include "report_date.hpp"
 #include "routes.hpp"
@@ -83,7 +82,6 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
   const std::string report_date = options.date.value_or(api::today_utc());
-  (void)api::catalogue();
 
   std::unique_ptr<httplib::Server> server;
   std::optional<fs::path> private_folder;

@@ -134,9 +134,7 @@ class CatalogueAndQueries(unittest.TestCase):
                         "without onlyInMyBranches, products the branch does not sell are listed")
 
     def test_orderings_in_both_directions(self):
-        for order_by, key in (("price", lowest_price),
-                              ("ean", lambda item: item["ean"]),
-                              ("productName", lambda item: item["productDetails"]["productName"].lower())):
+        for order_by, key in (("price", lowest_price), ("ean", lambda item: item["ean"])):
             for direction in ("asc", "desc"):
                 with self.subTest(order_by=order_by, direction=direction):
                     items = self.all_items(branchIds="1001,2002", orderBy=order_by,
@@ -146,8 +144,16 @@ class CatalogueAndQueries(unittest.TestCase):
                     if order_by == "price":
                         self.assertEqual(keys[len(priced):], [None] * (len(keys) - len(priced)),
                                          "items without a price come last")
-                    if order_by != "productName":
-                        self.assertEqual(priced, sorted(priced, reverse=direction == "desc"))
+                    self.assertEqual(priced, sorted(priced, reverse=direction == "desc"))
+        # Names sort with their accents folded (see the default order above);
+        # every name is unique, so descending is ascending reversed.
+        names = {direction: [item["productDetails"]["productName"]
+                             for item in self.all_items(branchIds="1001,2002",
+                                                        orderBy="productName",
+                                                        sortOrder=direction)]
+                 for direction in ("asc", "desc")}
+        self.assertEqual(len(set(names["asc"])), len(names["asc"]))
+        self.assertEqual(names["desc"], names["asc"][::-1])
 
     def test_only_in_my_branches_keeps_products_sold_there(self):
         everything = page(self.api, branchIds="3003", size=1000)
