@@ -13,6 +13,7 @@
 #include "valmora/json/json_record_reader.hpp"
 #include "valmora/json/json_record_writer.hpp"
 #include "valmora/json/json_text_appender.hpp"
+#include "valmora/json/optional_number.hpp"
 
 namespace valmora::json {
 namespace {
@@ -25,7 +26,7 @@ struct Street {
 
 struct Shop {
   std::string shop_id;
-  std::optional<double> rating;
+  OptionalNumber rating;
   Street street;
   std::vector<Street> branches;
   std::vector<std::string> tags;

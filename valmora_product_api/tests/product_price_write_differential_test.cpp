@@ -120,7 +120,7 @@ TEST(ProductPriceWriteDifferential, RandomDoublesGiveTheTextOfTheValueTree) {
   std::uint64_t state = 0x243f6a8885a308d3u;
   for (CurrentDayProductPriceItem& item : page.content) {
     for (ProductBranchPrice& price : item.prices) {
-      for (std::optional<double>* field : {&price.price, &price.price_wo_tax, &price.unit_price}) {
+      for (json::OptionalNumber* field : {&price.price, &price.price_wo_tax, &price.unit_price}) {
         state = state * 6364136223846793005u + 1442695040888963407u;
         const double value = std::bit_cast<double>(state);
         if (std::isfinite(value)) *field = value;

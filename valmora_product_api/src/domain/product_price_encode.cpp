@@ -24,7 +24,7 @@ JsonValue optional_value(std::optional<std::string>&& text) {
   return std::move(*text);
 }
 
-JsonValue optional_value(std::optional<double> number) {
+JsonValue optional_value(json::OptionalNumber number) {
   if (!number) return nullptr;
   return *number;
 }

@@ -9,6 +9,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "valmora/json/optional_number.hpp"
+
 // The one description of a record that both reads it from the remote's JSON
 // and writes it into the server's answer: a table of its members, each with
 // its name on the wire, its name in the answer and the field it fills.
@@ -85,6 +87,8 @@ template <class T>
 inline constexpr bool kIsOptional = false;
 template <class T>
 inline constexpr bool kIsOptional<std::optional<T>> = true;
+template <>
+inline constexpr bool kIsOptional<OptionalNumber> = true;
 
 template <class T>
 inline constexpr bool kIsList = false;

@@ -25,8 +25,9 @@
 //
 // Field types: std::string, double (any number form), std::uint64_t (a
 // non-negative integer without fraction or exponent), std::optional of those
-// (null or a missing member is absence), std::vector of strings or records,
-// and records. A null is refused everywhere but in an optional.
+// and OptionalNumber (null or a missing member is absence), std::vector of
+// strings or records, and records. A null is refused everywhere but in an
+// optional.
 namespace valmora::json {
 
 // The reader of one body and its first error. Readers return true, or false

@@ -12,6 +12,7 @@
 #include "valmora/json/json_record_layout.hpp"
 #include "valmora/json/json_text_appender.hpp"
 #include "valmora/json/json_value.hpp"
+#include "valmora/json/optional_number.hpp"
 
 namespace valmora::product_api {
 
@@ -25,15 +26,15 @@ namespace valmora::product_api {
 // are plain text.
 struct ProductBranchPrice {
   std::string branch_id;
-  std::optional<double> price;
-  std::optional<double> price_wo_tax;
-  std::optional<double> tax_perc;
-  std::optional<double> unit_price;
-  std::optional<double> promo_price;
-  std::optional<double> promo_price_wo_tax;
+  json::OptionalNumber price;
+  json::OptionalNumber price_wo_tax;
+  json::OptionalNumber tax_perc;
+  json::OptionalNumber unit_price;
+  json::OptionalNumber promo_price;
+  json::OptionalNumber promo_price_wo_tax;
   std::optional<std::string> promo_from;
   std::optional<std::string> promo_to;
-  std::optional<double> discount_percent;
+  json::OptionalNumber discount_percent;
 
   friend bool operator==(const ProductBranchPrice&, const ProductBranchPrice&) = default;
 };
@@ -61,7 +62,7 @@ struct ProductDetails {
   std::string product_name;
   std::optional<std::string> product_description;
   std::optional<std::string> unit;
-  std::optional<double> package_size;
+  json::OptionalNumber package_size;
   std::vector<std::string> quality_standard;
   std::optional<std::string> picture;
   std::vector<ProductCompany> manufacturers;
