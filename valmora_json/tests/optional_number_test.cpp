@@ -14,15 +14,18 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
+OptionalNumber compact(const std::optional<double>& number) {
+  return number ? OptionalNumber(*number) : std::nullopt;
+}
+
 TEST(OptionalNumber, ComparesLikeStdOptional) {
   const std::vector<std::optional<double>> values = {std::nullopt, 0.0, -0.0, 1.5, -1.5, 1e308};
   for (const std::optional<double>& left : values) {
-    const OptionalNumber compact_left = left ? OptionalNumber(*left) : OptionalNumber();
+    const OptionalNumber compact_left = compact(left);
     EXPECT_EQ(compact_left.has_value(), left.has_value());
     EXPECT_EQ(compact_left == std::nullopt, left == std::nullopt);
     for (const std::optional<double>& right : values) {
-      const OptionalNumber compact_right = right ? OptionalNumber(*right) : std::nullopt;
-      EXPECT_EQ(compact_left == compact_right, left == right)
+      EXPECT_EQ(compact_left == compact(right), left == right)
           << left.value_or(kNaN) << " and " << right.value_or(kNaN);
       if (right) {
         EXPECT_EQ(compact_left == *right, left == *right);
