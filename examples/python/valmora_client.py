@@ -74,6 +74,27 @@ class ValmoraClient:
 
     def call(self, method, params=None):
         """Calls `method` and returns its result, or raises RpcError."""
+        token = self._send_call(method, params)
+        return self._result_of(self._read_answer_for(token))
+
+    def call_all(self, calls):
+        """Sends every (method, params) call at once, then reads the answers.
+
+        Returns one item per call, in order: its result, or the RpcError it
+        got. The server works on as many of them at once as
+        VALMORA_MAX_CONCURRENT_REQUESTS allows, so that their waits on the
+        price API overlap; the answers still come in the order of the calls.
+        """
+        tokens = [self._send_call(method, params) for method, params in calls]
+        results = []
+        for token in tokens:
+            try:
+                results.append(self._result_of(self._read_answer_for(token)))
+            except RpcError as error:
+                results.append(error)
+        return results
+
+    def _send_call(self, method, params):
         request_id = next(self._ids)
         request = {"jsonrpc": "2.0", "id": request_id, "method": method}
         if params is not None:
@@ -84,7 +105,10 @@ class ValmoraClient:
         token = object()
         self._pending.append((token, request_id))
         self._write(json.dumps(request, ensure_ascii=True))
-        answer = self._read_answer_for(token)
+        return token
+
+    @staticmethod
+    def _result_of(answer):
         if "error" in answer:
             raise RpcError(answer["error"]["code"], answer["error"]["message"])
         return answer["result"]
@@ -134,6 +158,14 @@ def main():
             for item in page["content"]:
                 prices = [p["promoPrice"] or p["price"] for p in item["prices"]]
                 print(f"  {item['productDetails']['productName']}: {min(prices):.2f}")
+            # One call per branch, sent together: with
+            # VALMORA_MAX_CONCURRENT_REQUESTS above 1 their waits overlap.
+            counts = client.call_all(
+                [("product-prices.current-day.get", {"branchIds": [branch_id], "size": 1})
+                 for branch_id in branch_ids])
+            for branch_id, counted in zip(branch_ids, counts):
+                shown = counted if isinstance(counted, RpcError) else counted["product_prices"]["count"]
+                print(f"products at {branch_id}: {shown}")
             # Errors come back as RpcError with the server's code and message.
             try:
                 client.call("product-prices.current-day.get", {"branchIds": []})

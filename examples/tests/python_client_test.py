@@ -65,6 +65,27 @@ class PythonClientExample(unittest.TestCase):
             self.assertEqual(raised.exception.code, -32700)
             self.assertEqual(client.call("version.get"), {"version": "3.4.1"})
 
+    def test_calls_sent_together_get_the_answers_of_calls_sent_one_by_one(self):
+        calls = [("product-prices.current-day.get", {"branchIds": [branch], "size": 2})
+                 for branch in ("1001", "2002", "3001")]
+        calls.insert(1, ("product-prices.current-day.get", {"branchIds": []}))
+        calls.append(("version.get", None))
+        with ValmoraClient(SERVER, self.env) as client:
+            one_by_one = []
+            for method, params in calls:
+                try:
+                    one_by_one.append(client.call(method, params))
+                except RpcError as error:
+                    one_by_one.append((error.code, error.message))
+        for at_once in ("1", "4"):
+            with self.subTest(at_once=at_once):
+                env = dict(self.env, VALMORA_MAX_CONCURRENT_REQUESTS=at_once)
+                with ValmoraClient(SERVER, env) as client:
+                    together = [(item.code, item.message) if isinstance(item, RpcError) else item
+                                for item in client.call_all(calls)]
+                    self.assertEqual(client.close(), 0)
+                self.assertEqual(together, one_by_one)
+
     def test_errors_and_large_answers(self):
         with ValmoraClient(SERVER, self.env) as client:
             with self.assertRaises(RpcError) as raised:

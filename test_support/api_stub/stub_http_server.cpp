@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -19,12 +20,20 @@ struct StubHttpServer::State {
   StubAnswer default_answer;
   std::map<std::string, StubAnswer, std::less<>> answers_by_path;
   std::vector<std::string> targets;
+  std::size_t at_once = 0;
+  std::size_t most_at_once = 0;
 
   StubAnswer take_request(const httplib::Request& request) {
     const std::lock_guard<std::mutex> lock(mutex);
     targets.push_back(request.target);
+    most_at_once = std::max(most_at_once, ++at_once);
     const auto found = answers_by_path.find(request.path);
     return found != answers_by_path.end() ? found->second : default_answer;
+  }
+
+  void end_request() {
+    const std::lock_guard<std::mutex> lock(mutex);
+    --at_once;
   }
 };
 
@@ -61,7 +70,10 @@ StubHttpServer::StubHttpServer(const std::string& cert_file, const std::string& 
   state.https = https;
   if (!state.server->is_valid()) return;
   state.server->Get(".*", [&state](const httplib::Request& request, httplib::Response& response) {
-    respond(state.take_request(request), response);
+    const StubAnswer answer = state.take_request(request);
+    std::this_thread::sleep_for(answer.delay);
+    respond(answer, response);
+    state.end_request();
   });
   state.port = state.server->bind_to_any_port("127.0.0.1");
   if (state.port <= 0) return;
@@ -103,6 +115,11 @@ void StubHttpServer::answer_at(std::string path, StubAnswer answer) {
 std::vector<std::string> StubHttpServer::targets() const {
   const std::lock_guard<std::mutex> lock(state_->mutex);
   return state_->targets;
+}
+
+std::size_t StubHttpServer::most_at_once() const {
+  const std::lock_guard<std::mutex> lock(state_->mutex);
+  return state_->most_at_once;
 }
 
 }  // namespace valmora::api_testing

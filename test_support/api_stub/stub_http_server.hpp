@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,8 +31,16 @@ struct StubAnswer {
     return out;
   }
 
+  // The same answer, sent only after `wait`.
+  StubAnswer after(std::chrono::milliseconds wait) const {
+    StubAnswer out = *this;
+    out.delay = wait;
+    return out;
+  }
+
   int status = 200;
   std::string body;
+  std::chrono::milliseconds delay{0};
   std::string content_type = "application/json";
   std::vector<std::pair<std::string, std::string>> headers;
   bool cut_body = false;
@@ -40,7 +50,7 @@ struct StubAnswer {
 // for the remote price API. It answers every GET with the answer set for the
 // request's path, or else with the default answer, and records each request
 // target (path and query as sent). Given a certificate and its key, it speaks
-// HTTPS instead.
+// HTTPS instead. Up to eight requests are answered at once.
 class StubHttpServer {
  public:
   StubHttpServer();
@@ -60,6 +70,8 @@ class StubHttpServer {
   void answer_at(std::string path, StubAnswer answer);
 
   std::vector<std::string> targets() const;
+  // The most requests that were being answered at the same time.
+  std::size_t most_at_once() const;
 
  private:
   struct State;

@@ -52,7 +52,7 @@ Result<void, ProcessError> serve() {
                          .vendor_gateway(std::move(vendor_gateway))
                          .product_prices_gateway(std::move(product_prices_gateway))
                          .build();
-  return adapters::run_stdio(std::move(application));
+  return adapters::run_stdio(std::move(application), config.max_concurrent_requests);
 }
 
 int report(const ProcessError& error) {

@@ -2,12 +2,11 @@
 
 namespace valmora::web_client {
 
-Result<HttpResponse, SourceFailure> get_answered(const WebClient& client, const url::Url& url) {
-  Result<HttpResponse, HttpError> answered = client.get(url);
-  if (!answered) {
-    return fail(SourceFailure{SourceFailure::Kind::SourceUnavailable, answered.error().message()});
+Result<HttpResponse, SourceFailure> judge_answer(GetOutcome outcome) {
+  if (!outcome) {
+    return fail(SourceFailure{SourceFailure::Kind::SourceUnavailable, outcome.error().message()});
   }
-  const HttpResponse& response = answered.value();
+  const HttpResponse& response = outcome.value();
   if (response.status == 404) return fail(SourceFailure{SourceFailure::Kind::NotFound, {}});
   if (response.is_client_error() || response.is_server_error()) {
     return fail(
@@ -16,7 +15,7 @@ Result<HttpResponse, SourceFailure> get_answered(const WebClient& client, const 
   if (response.body_failed) {
     return fail(SourceFailure{SourceFailure::Kind::InvalidResponse, response.body_error_message()});
   }
-  return std::move(answered).value();
+  return std::move(outcome).value();
 }
 
 }  // namespace valmora::web_client

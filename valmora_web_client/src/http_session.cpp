@@ -20,6 +20,10 @@ constexpr unsigned kMaxRedirects = 10;
 
 constexpr long kReceiveBufferSize = 512L * 1024L;
 
+// The longest wait for the network in one drive, so that a caller waiting
+// on more than the network gets a turn now and then.
+constexpr int kLongestWaitMs = 1000;
+
 // A body larger than this still arrives whole; it is just not reserved ahead.
 constexpr curl_off_t kLargestReservation = curl_off_t{64} << 20;
 
@@ -82,8 +86,8 @@ bool append_line(CurlHeaderList& list, const std::string& line) {
 
 }  // namespace
 
-void HttpSession::Exchange::start(std::string& body_buffer) {
-  body = &body_buffer;
+void HttpSession::Transfer::start_hop() {
+  body = std::string();
   awaiting_status_line = true;
   head_complete = false;
   discard_body = false;
@@ -104,25 +108,68 @@ std::shared_ptr<HttpSession> HttpSession::create(HttpSessionSettings settings) {
 HttpSession::HttpSession(HttpSessionSettings settings) : settings_(std::move(settings)) {
   const std::uint64_t timeout = settings_.timeout.count();
   total_timeout_ms_ = timeout > kLongestTimeoutMs ? 0 : static_cast<long>(timeout);
+  connect_timeout_ms_ = static_cast<long>(
+      std::min<std::uint64_t>(settings_.connect_timeout.count(), kLongestTimeoutMs));
   always_fails_ = settings_.timeout.count() == 0 || settings_.connect_timeout.count() == 0;
 }
 
-bool HttpSession::configure() {
-  curl_.reset(curl_easy_init());
-  if (!curl_) return false;
-  exchange_.curl = curl_.get();
-  exchange_.max_body_bytes = settings_.max_body_bytes;
+HttpSession::~HttpSession() {
+  // GETs still in flight are dropped: their easy handles leave the multi
+  // handle before either is cleaned up.
+  const std::lock_guard<std::mutex> lock(mutex_);
+  for (const auto& transfer : transfers_) {
+    if (transfer->done) curl_multi_remove_handle(multi_.get(), transfer->curl.get());
+  }
+}
 
+bool HttpSession::configure() {
+  share_.reset(curl_share_init());
+  multi_.reset(curl_multi_init());
+  if (!share_ || !multi_) return false;
+  // The calls are serialised, so the share needs no locks of its own.
+  if (curl_share_setopt(share_.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION) != CURLSHE_OK) {
+    return false;
+  }
   for (const auto& [name, value] : settings_.headers) {
     const std::string line = header_line(name, value);
     if (!append_line(headers_, line)) return false;
     if (!carries_credentials(name) && !append_line(cross_origin_headers_, line)) return false;
   }
+  // The first GET's handle is made now, so that a client that cannot make
+  // one fails to build instead of failing every request.
+  Transfer* const first = acquire_transfer();
+  if (first == nullptr) return false;
+  release_transfer(*first);
+  return true;
+}
 
-  const long connect_timeout_ms = static_cast<long>(
-      std::min<std::uint64_t>(settings_.connect_timeout.count(), kLongestTimeoutMs));
-  current_timeout_ms_ = total_timeout_ms_;
-  current_headers_ = headers_.get();
+HttpSession::Transfer* HttpSession::acquire_transfer() {
+  if (!idle_.empty()) {
+    Transfer* const transfer = idle_.back();
+    idle_.pop_back();
+    return transfer;
+  }
+  auto transfer = std::make_unique<Transfer>();
+  if (!configure_transfer(*transfer)) return nullptr;
+  transfers_.push_back(std::move(transfer));
+  return transfers_.back().get();
+}
+
+void HttpSession::release_transfer(Transfer& transfer) {
+  transfer.done = nullptr;
+  transfer.target.reset();
+  transfer.redirected.reset();
+  transfer.body = std::string();
+  idle_.push_back(&transfer);
+}
+
+bool HttpSession::configure_transfer(Transfer& transfer) {
+  transfer.curl.reset(curl_easy_init());
+  if (!transfer.curl) return false;
+  transfer.max_body_bytes = settings_.max_body_bytes;
+  transfer.current_timeout_ms = total_timeout_ms_;
+  transfer.current_headers = headers_.get();
+
   const TrustAnchors& trust = settings_.trust_anchors;
   const char* ca_file = trust.file.empty() ? nullptr : trust.file.c_str();
   // Debian's libcurl names a CA directory as well as the bundle, which turns
@@ -130,9 +177,11 @@ bool HttpSession::configure() {
   const char* ca_directory = trust.directory.empty() ? nullptr : trust.directory.c_str();
   const char* proxy = settings_.proxy ? settings_.proxy->c_str() : "";
 
-  CURL* const curl = curl_.get();
+  CURL* const curl = transfer.curl.get();
   bool ok = true;
   const auto set = [&](CURLcode code) { ok = ok && code == CURLE_OK; };
+  set(curl_easy_setopt(curl, CURLOPT_PRIVATE, &transfer));
+  set(curl_easy_setopt(curl, CURLOPT_SHARE, share_.get()));
   set(curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L));
   set(curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L));
   set(curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https"));
@@ -141,6 +190,9 @@ bool HttpSession::configure() {
   // The URL is already normalised; libcurl must not touch its path again.
   set(curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L));
   set(curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, long{CURL_HTTP_VERSION_2TLS}));
+  // GETs that start together wait for the first connection to the host and
+  // become its streams when it speaks HTTP/2, instead of each opening one.
+  set(curl_easy_setopt(curl, CURLOPT_PIPEWAIT, 1L));
   set(curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L));
   set(curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L));
   set(curl_easy_setopt(curl, CURLOPT_PROXY_SSL_VERIFYPEER, 1L));
@@ -152,7 +204,7 @@ bool HttpSession::configure() {
   set(curl_easy_setopt(curl, CURLOPT_CAPATH, ca_directory));
   set(curl_easy_setopt(curl, CURLOPT_PROXY_CAPATH, ca_directory));
   set(curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, total_timeout_ms_));
-  set(curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, connect_timeout_ms));
+  set(curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, connect_timeout_ms_));
   // An empty proxy switches libcurl's own reading of the environment off; an
   // empty exception list keeps it from reading NO_PROXY.
   set(curl_easy_setopt(curl, CURLOPT_PROXY, proxy));
@@ -163,9 +215,9 @@ bool HttpSession::configure() {
   // would take.
   set(curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferSize));
   set(curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &HttpSession::on_header));
-  set(curl_easy_setopt(curl, CURLOPT_HEADERDATA, &exchange_));
+  set(curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer));
   set(curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &HttpSession::on_body));
-  set(curl_easy_setopt(curl, CURLOPT_WRITEDATA, &exchange_));
+  set(curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer));
   if (settings_.verbose) {
     // The diagnostics go to a sink that drops them: nothing reaches stderr.
     set(curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, &HttpSession::on_debug));
@@ -174,124 +226,192 @@ bool HttpSession::configure() {
   return ok;
 }
 
-bool HttpSession::set_timeout(long milliseconds) {
-  if (milliseconds == current_timeout_ms_) return true;
-  if (curl_easy_setopt(curl_.get(), CURLOPT_TIMEOUT_MS, milliseconds) != CURLE_OK) return false;
-  current_timeout_ms_ = milliseconds;
+bool HttpSession::set_timeout(Transfer& transfer, long milliseconds) {
+  if (milliseconds == transfer.current_timeout_ms) return true;
+  if (curl_easy_setopt(transfer.curl.get(), CURLOPT_TIMEOUT_MS, milliseconds) != CURLE_OK) {
+    return false;
+  }
+  transfer.current_timeout_ms = milliseconds;
   return true;
 }
 
-bool HttpSession::set_headers(curl_slist* headers) {
-  if (headers == current_headers_) return true;
-  if (curl_easy_setopt(curl_.get(), CURLOPT_HTTPHEADER, headers) != CURLE_OK) return false;
-  current_headers_ = headers;
+bool HttpSession::set_headers(Transfer& transfer, curl_slist* headers) {
+  if (headers == transfer.current_headers) return true;
+  if (curl_easy_setopt(transfer.curl.get(), CURLOPT_HTTPHEADER, headers) != CURLE_OK) return false;
+  transfer.current_headers = headers;
   return true;
 }
 
-bool HttpSession::set_environment_proxy(const url::Url& url) {
+bool HttpSession::set_environment_proxy(Transfer& transfer, const url::Url& url) {
   const std::string& proxy = settings_.environment_proxies.proxy_for(url);
-  if (proxy == current_proxy_) return true;
+  if (proxy == transfer.current_proxy) return true;
   // libcurl copies the text, so a refusal leaves the previous proxy in force.
-  if (curl_easy_setopt(curl_.get(), CURLOPT_PROXY, proxy.c_str()) != CURLE_OK) return false;
-  current_proxy_ = proxy;
+  if (curl_easy_setopt(transfer.curl.get(), CURLOPT_PROXY, proxy.c_str()) != CURLE_OK) {
+    return false;
+  }
+  transfer.current_proxy = proxy;
   return true;
 }
 
-Result<HttpResponse, HttpError> HttpSession::get(const url::Url& target) {
+GetOutcome HttpSession::get(const url::Url& target) {
   const std::lock_guard<std::mutex> lock(mutex_);
-  if (!is_requestable(target)) return fail(HttpError{HttpError::Kind::Builder, target});
-  if (always_fails_) return fail(HttpError{HttpError::Kind::Request, target});
+  std::optional<GetOutcome> outcome;
+  start_locked(target, [&outcome](GetOutcome ended) { outcome = std::move(ended); });
+  while (!outcome) drive_locked(-1);
+  return std::move(*outcome);
+}
 
-  const auto started = std::chrono::steady_clock::now();
-  std::optional<url::Url> redirected;  // the URL asked for after the last redirect
-  const url::Url* current = &target;
-  for (unsigned redirects = 0;; ++redirects) {
+void HttpSession::start_get(const url::Url& target, GetDone done) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  start_locked(target, std::move(done));
+}
+
+void HttpSession::drive(int wake_fd) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  drive_locked(wake_fd);
+}
+
+void HttpSession::start_locked(const url::Url& target, GetDone done) {
+  if (!is_requestable(target)) return done(fail(HttpError{HttpError::Kind::Builder, target}));
+  if (always_fails_) return done(fail(HttpError{HttpError::Kind::Request, target}));
+  Transfer* const transfer = acquire_transfer();
+  if (transfer == nullptr) return done(fail(HttpError{HttpError::Kind::Request, target}));
+  transfer->target = target;
+  transfer->redirected.reset();
+  transfer->redirects = 0;
+  transfer->started = std::chrono::steady_clock::now();
+  if (!send_hop(*transfer, total_timeout_ms_)) {
+    release_transfer(*transfer);
+    return done(fail(HttpError{HttpError::Kind::Request, target}));
+  }
+  transfer->done = std::move(done);
+}
+
+bool HttpSession::send_hop(Transfer& transfer, long timeout_ms) {
+  const url::Url& current = transfer.current_url();
+  // libcurl refuses an option only when out of memory: the request is not sent.
+  const bool prepared =
+      set_timeout(transfer, timeout_ms) &&
+      set_headers(transfer, same_origin(current, *transfer.target) ? headers_.get()
+                                                                   : cross_origin_headers_.get()) &&
+      (settings_.proxy || set_environment_proxy(transfer, current)) &&
+      curl_easy_setopt(transfer.curl.get(), CURLOPT_URL, current.href().c_str()) == CURLE_OK;
+  if (!prepared) return false;
+  transfer.start_hop();
+  return curl_multi_add_handle(multi_.get(), transfer.curl.get()) == CURLM_OK;
+}
+
+void HttpSession::drive_locked(int wake_fd) {
+  int running = 0;
+  // A GET just started, or one whose data is already here, needs no wait.
+  (void)curl_multi_perform(multi_.get(), &running);
+  if (settle_finished() > 0) return;
+  curl_waitfd wake{wake_fd, CURL_WAIT_POLLIN, 0};
+  const unsigned extra = wake_fd >= 0 ? 1U : 0U;
+  (void)curl_multi_poll(multi_.get(), extra > 0 ? &wake : nullptr, extra, kLongestWaitMs, nullptr);
+  (void)curl_multi_perform(multi_.get(), &running);
+  settle_finished();
+}
+
+std::size_t HttpSession::settle_finished() {
+  std::size_t ended = 0;
+  int queued = 0;
+  while (CURLMsg* message = curl_multi_info_read(multi_.get(), &queued)) {
+    if (message->msg != CURLMSG_DONE) continue;
+    CURL* const curl = message->easy_handle;
+    const CURLcode code = message->data.result;
+    void* user = nullptr;
+    curl_easy_getinfo(curl, CURLINFO_PRIVATE, &user);
+    auto& transfer = *static_cast<Transfer*>(user);
+    curl_multi_remove_handle(multi_.get(), curl);
+    std::optional<GetOutcome> outcome = settle_hop(transfer, code);
+    if (!outcome) continue;
+    GetDone done = std::move(transfer.done);
+    release_transfer(transfer);
+    done(std::move(*outcome));
+    ++ended;
+  }
+  return ended;
+}
+
+std::optional<GetOutcome> HttpSession::settle_hop(Transfer& transfer, CURLcode code) {
+  if (!transfer.head_complete) {
+    const auto kind =
+        code == CURLE_URL_MALFORMAT ? HttpError::Kind::Builder : HttpError::Kind::Request;
+    return fail(HttpError{kind, transfer.current_url()});
+  }
+  if (is_followed_redirect(transfer.status) && transfer.has_location) {
+    if (transfer.redirects == kMaxRedirects) {
+      return fail(HttpError{HttpError::Kind::Redirect, transfer.current_url()});
+    }
+    std::optional<url::Url> next = url::Url::parse(transfer.location, &transfer.current_url());
+    if (!next || !is_requestable(*next)) {
+      return fail(HttpError{HttpError::Kind::Redirect, transfer.current_url()});
+    }
+    transfer.redirected = std::move(next);
+    ++transfer.redirects;
     long timeout_ms = total_timeout_ms_;
-    if (redirects > 0 && total_timeout_ms_ > 0) {
+    if (total_timeout_ms_ > 0) {
       // The time-out covers the whole chain of redirects.
       const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-                               std::chrono::steady_clock::now() - started)
+                               std::chrono::steady_clock::now() - transfer.started)
                                .count();
-      if (elapsed >= total_timeout_ms_) return fail(HttpError{HttpError::Kind::Request, *current});
+      if (elapsed >= total_timeout_ms_) {
+        return fail(HttpError{HttpError::Kind::Request, transfer.current_url()});
+      }
       timeout_ms = total_timeout_ms_ - static_cast<long>(elapsed);
     }
-    // libcurl refuses an option only when out of memory: the request is not sent.
-    const bool prepared =
-        set_timeout(timeout_ms) &&
-        set_headers(same_origin(*current, target) ? headers_.get() : cross_origin_headers_.get()) &&
-        (settings_.proxy || set_environment_proxy(*current)) &&
-        curl_easy_setopt(curl_.get(), CURLOPT_URL, current->href().c_str()) == CURLE_OK;
-    if (!prepared) return fail(HttpError{HttpError::Kind::Request, *current});
-
-    std::string body;
-    exchange_.start(body);
-    const CURLcode code = curl_easy_perform(curl_.get());
-    exchange_.body = nullptr;
-
-    if (!exchange_.head_complete) {
-      const auto kind =
-          code == CURLE_URL_MALFORMAT ? HttpError::Kind::Builder : HttpError::Kind::Request;
-      return fail(HttpError{kind, *current});
+    if (!send_hop(transfer, timeout_ms)) {
+      return fail(HttpError{HttpError::Kind::Request, transfer.current_url()});
     }
-    if (is_followed_redirect(exchange_.status) && exchange_.has_location) {
-      if (redirects == kMaxRedirects) return fail(HttpError{HttpError::Kind::Redirect, *current});
-      std::optional<url::Url> next = url::Url::parse(exchange_.location, current);
-      if (!next || !is_requestable(*next)) {
-        return fail(HttpError{HttpError::Kind::Redirect, *current});
-      }
-      redirected = std::move(next);
-      current = &*redirected;
-      continue;
-    }
-
-    const auto status = static_cast<std::uint16_t>(std::clamp(exchange_.status, 0L, 999L));
-    std::string reason = display_reason_phrase(status, exchange_.sent_reason);
-    const bool body_failed = code != CURLE_OK;
-    if (redirected) {
-      return HttpResponse{status, std::move(reason), std::move(*redirected), std::move(body),
-                          body_failed};
-    }
-    return HttpResponse{status, std::move(reason), target, std::move(body), body_failed};
+    return std::nullopt;
   }
+
+  const auto status = static_cast<std::uint16_t>(std::clamp(transfer.status, 0L, 999L));
+  std::string reason = display_reason_phrase(status, transfer.sent_reason);
+  const bool body_failed = code != CURLE_OK;
+  url::Url url = transfer.redirected ? std::move(*transfer.redirected) : *transfer.target;
+  return HttpResponse{status, std::move(reason), std::move(url), std::move(transfer.body),
+                      body_failed};
 }
 
 std::size_t HttpSession::on_header(char* data, std::size_t size, std::size_t count, void* user) {
-  auto& exchange = *static_cast<Exchange*>(user);
+  auto& transfer = *static_cast<Transfer*>(user);
   const std::size_t length = size * count;
   const std::string_view line(data, length);
-  if (exchange.head_complete) return length;  // trailers
+  if (transfer.head_complete) return length;  // trailers
   try {
-    if (exchange.awaiting_status_line) {
+    if (transfer.awaiting_status_line) {
       // A new response head (an informational one may come first).
-      exchange.awaiting_status_line = false;
-      exchange.sent_reason.assign(reason_phrase_of_status_line(line));
-      exchange.has_location = false;
-      exchange.location.clear();
+      transfer.awaiting_status_line = false;
+      transfer.sent_reason.assign(reason_phrase_of_status_line(line));
+      transfer.has_location = false;
+      transfer.location.clear();
       return length;
     }
     if (without_line_end(line).empty()) {
       long status = 0;
-      curl_easy_getinfo(exchange.curl, CURLINFO_RESPONSE_CODE, &status);
+      curl_easy_getinfo(transfer.curl.get(), CURLINFO_RESPONSE_CODE, &status);
       if (status < 200) {
         // An interim head, or a proxy's answer to CONNECT (code 0 here):
         // the final head follows.
-        exchange.awaiting_status_line = true;
+        transfer.awaiting_status_line = true;
       } else {
-        exchange.head_complete = true;
-        exchange.status = status;
-        exchange.discard_body = is_followed_redirect(status) && exchange.has_location;
+        transfer.head_complete = true;
+        transfer.status = status;
+        transfer.discard_body = is_followed_redirect(status) && transfer.has_location;
         // A body announced above the limit fails before any of it is read.
         // (CURLOPT_MAXFILESIZE_LARGE would stop at the Content-Length line,
         // before the status and a redirect's Location are known.)
-        if (!exchange.discard_body && announces_too_large_body(exchange)) return 0;
+        if (!transfer.discard_body && announces_too_large_body(transfer)) return 0;
       }
       return length;
     }
     constexpr std::string_view kLocation = "location:";
-    if (!exchange.has_location && line.size() >= kLocation.size() &&
+    if (!transfer.has_location && line.size() >= kLocation.size() &&
         equals_ignoring_case(line.substr(0, kLocation.size()), kLocation)) {
-      exchange.location.assign(trim_blanks(without_line_end(line.substr(kLocation.size()))));
-      exchange.has_location = true;
+      transfer.location.assign(trim_blanks(without_line_end(line.substr(kLocation.size()))));
+      transfer.has_location = true;
     }
     return length;
   } catch (...) {
@@ -299,32 +419,32 @@ std::size_t HttpSession::on_header(char* data, std::size_t size, std::size_t cou
   }
 }
 
-bool HttpSession::announces_too_large_body(const Exchange& exchange) {
-  if (exchange.max_body_bytes == 0) return false;
+bool HttpSession::announces_too_large_body(const Transfer& transfer) {
+  if (transfer.max_body_bytes == 0) return false;
   curl_off_t announced = -1;
-  curl_easy_getinfo(exchange.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
-  return announced > 0 && static_cast<std::uint64_t>(announced) > exchange.max_body_bytes;
+  curl_easy_getinfo(transfer.curl.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+  return announced > 0 && static_cast<std::uint64_t>(announced) > transfer.max_body_bytes;
 }
 
 std::size_t HttpSession::on_body(char* data, std::size_t size, std::size_t count, void* user) {
-  auto& exchange = *static_cast<Exchange*>(user);
+  auto& transfer = *static_cast<Transfer*>(user);
   const std::size_t length = size * count;
-  if (exchange.discard_body || exchange.body == nullptr) return length;
+  if (transfer.discard_body) return length;
   // Beyond the limit the transfer stops, so an endless body cannot grow
   // the process without bound; the response's body fails.
-  if (exchange.max_body_bytes != 0 && length > exchange.max_body_bytes - exchange.body->size()) {
+  if (transfer.max_body_bytes != 0 && length > transfer.max_body_bytes - transfer.body.size()) {
     return 0;
   }
   try {
-    if (!exchange.body_reserved) {
-      exchange.body_reserved = true;
+    if (!transfer.body_reserved) {
+      transfer.body_reserved = true;
       curl_off_t expected = -1;
-      curl_easy_getinfo(exchange.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected);
+      curl_easy_getinfo(transfer.curl.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected);
       if (expected > 0) {
-        exchange.body->reserve(static_cast<std::size_t>(std::min(expected, kLargestReservation)));
+        transfer.body.reserve(static_cast<std::size_t>(std::min(expected, kLargestReservation)));
       }
     }
-    exchange.body->append(data, length);
+    transfer.body.append(data, length);
     return length;
   } catch (...) {
     return 0;  // out of memory: the body fails

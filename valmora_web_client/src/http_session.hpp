@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -30,10 +31,18 @@ struct TrustAnchors {
 struct CurlEasyCleanup {
   void operator()(CURL* curl) const noexcept { curl_easy_cleanup(curl); }
 };
+struct CurlMultiCleanup {
+  void operator()(CURLM* multi) const noexcept { curl_multi_cleanup(multi); }
+};
+struct CurlShareCleanup {
+  void operator()(CURLSH* share) const noexcept { curl_share_cleanup(share); }
+};
 struct CurlHeaderListFree {
   void operator()(curl_slist* list) const noexcept { curl_slist_free_all(list); }
 };
 using CurlEasyHandle = std::unique_ptr<CURL, CurlEasyCleanup>;
+using CurlMultiHandle = std::unique_ptr<CURLM, CurlMultiCleanup>;
+using CurlShareHandle = std::unique_ptr<CURLSH, CurlShareCleanup>;
 using CurlHeaderList = std::unique_ptr<curl_slist, CurlHeaderListFree>;
 
 struct HttpSessionSettings {
@@ -47,9 +56,12 @@ struct HttpSessionSettings {
   bool verbose = false;
 };
 
-// The one libcurl easy handle that every copy of a web client shares, with
-// the options that never change set once. Keeping the handle keeps its
-// connection pool, TLS sessions and CA store. Exchanges are serialised.
+// The HTTP client that every copy of a web client shares: one libcurl multi
+// handle, which keeps the connection pool, and the easy handles that carry
+// the GETs, each reused for the next GET once its own has ended. TLS
+// sessions are shared between the easy handles, the CA store is kept by the
+// multi handle. A GET runs as a chain of hops (one per redirect) on one easy
+// handle. Calls are serialised.
 class HttpSession {
  public:
   // Nothing when libcurl cannot be set up.
@@ -57,16 +69,34 @@ class HttpSession {
 
   HttpSession(const HttpSession&) = delete;
   HttpSession& operator=(const HttpSession&) = delete;
+  ~HttpSession();
 
-  Result<HttpResponse, HttpError> get(const url::Url& target);
+  GetOutcome get(const url::Url& target);
+  void start_get(const url::Url& target, GetDone done);
+  void drive(int wake_fd);
 
   bool verbose() const noexcept { return settings_.verbose; }
 
  private:
-  // What the callbacks learn about the response in flight.
-  struct Exchange {
-    CURL* curl = nullptr;
-    std::string* body = nullptr;
+  // One easy handle, what its callbacks learn about the response in flight,
+  // and the GET it carries.
+  struct Transfer {
+    CurlEasyHandle curl;
+    // The options last set on the handle, so that only changes are set.
+    curl_slist* current_headers = nullptr;
+    long current_timeout_ms = -1;
+    std::string current_proxy;
+
+    // The GET: where it started, where its last redirect led, and where its
+    // outcome goes.
+    std::optional<url::Url> target;
+    std::optional<url::Url> redirected;
+    unsigned redirects = 0;
+    std::chrono::steady_clock::time_point started;
+    GetDone done;
+
+    // What the callbacks learn about the response of the current hop.
+    std::string body;
     bool awaiting_status_line = true;
     bool head_complete = false;  // a final (non-1xx) response head has ended
     bool discard_body = false;   // the body of a redirect that will be followed
@@ -77,36 +107,54 @@ class HttpSession {
     std::string sent_reason;  // buffers reused from one response to the next
     std::string location;
 
-    void start(std::string& body_buffer);
+    const url::Url& current_url() const { return redirected ? *redirected : *target; }
+    void start_hop();
   };
 
   explicit HttpSession(HttpSessionSettings settings);
   bool configure();
+  // An idle transfer, or a new one; nothing when libcurl cannot make one.
+  Transfer* acquire_transfer();
+  bool configure_transfer(Transfer& transfer);
+  void release_transfer(Transfer& transfer);
+
+  void start_locked(const url::Url& target, GetDone done);
+  void drive_locked(int wake_fd);
+  // Settles every hop that has ended; how many GETs ended.
+  std::size_t settle_finished();
+  // The outcome of the hop that ended with `code`, or nothing when a redirect
+  // sent the next hop.
+  std::optional<GetOutcome> settle_hop(Transfer& transfer, CURLcode code);
+  // Sets the options of the transfer's current URL and hands it to the multi
+  // handle; false when libcurl refused (out of memory).
+  bool send_hop(Transfer& transfer, long timeout_ms);
+
   // Each is false when libcurl refused the option (out of memory).
-  bool set_timeout(long milliseconds);
-  bool set_headers(curl_slist* headers);
-  bool set_environment_proxy(const url::Url& url);
+  static bool set_timeout(Transfer& transfer, long milliseconds);
+  static bool set_headers(Transfer& transfer, curl_slist* headers);
+  bool set_environment_proxy(Transfer& transfer, const url::Url& url);
 
   static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user);
   // Whether the response head announces a Content-Length above the limit.
-  static bool announces_too_large_body(const Exchange& exchange);
+  static bool announces_too_large_body(const Transfer& transfer);
   static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user);
   static int on_debug(CURL* curl, curl_infotype type, char* data, std::size_t size, void* user);
 
   HttpSessionSettings settings_;
-  long total_timeout_ms_ = 0;  // as libcurl takes it: 0 is no limit
-  bool always_fails_ = false;  // a zero time-out lets no request through
+  long total_timeout_ms_ = 0;    // as libcurl takes it: 0 is no limit
+  long connect_timeout_ms_ = 0;  // as libcurl takes it
+  bool always_fails_ = false;    // a zero time-out lets no request through
 
   std::mutex mutex_;
-  // The lists are declared before the handle that points at them, so the
-  // handle is cleaned up first.
+  // Declared in the order libcurl needs them gone in reverse: the easy
+  // handles first, then the lists they point at, the multi handle and the
+  // share.
+  CurlShareHandle share_;
+  CurlMultiHandle multi_;
   CurlHeaderList headers_;               // every default header
   CurlHeaderList cross_origin_headers_;  // without the credentials
-  CurlEasyHandle curl_;
-  curl_slist* current_headers_ = nullptr;  // one of the two lists above
-  long current_timeout_ms_ = 0;
-  std::string current_proxy_;
-  Exchange exchange_;
+  std::vector<std::unique_ptr<Transfer>> transfers_;
+  std::vector<Transfer*> idle_;
 };
 
 }  // namespace valmora::web_client

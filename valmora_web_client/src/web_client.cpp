@@ -10,8 +10,12 @@ Result<url::Url, WebClientError> WebClient::resolve_url(std::string_view path) c
   return std::move(*resolved);
 }
 
-Result<HttpResponse, HttpError> WebClient::get(const url::Url& url) const {
-  return session_->get(url);
+GetOutcome WebClient::get(const url::Url& url) const { return session_->get(url); }
+
+void WebClient::start_get(const url::Url& url, GetDone done) const {
+  session_->start_get(url, std::move(done));
 }
+
+void WebClient::drive(int wake_fd) const { session_->drive(wake_fd); }
 
 }  // namespace valmora::web_client

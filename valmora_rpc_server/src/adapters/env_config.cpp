@@ -72,6 +72,20 @@ Result<std::uint64_t, ProcessError> parse_u64_env(std::string_view name,
   return parse_u64_env(process_environment, name, default_value);
 }
 
+Result<std::uint64_t, ProcessError> parse_bounded_count_env(const EnvironmentLookup& lookup,
+                                                            std::string_view name,
+                                                            std::uint64_t default_value,
+                                                            std::uint64_t most) {
+  std::uint64_t count = 0;
+  VALMORA_TRY_ASSIGN(count, parse_u64_env(lookup, name, default_value));
+  const auto refused = [&](const char* cause) {
+    return fail(ProcessError{std::string(name) + " must be a valid positive integer", cause});
+  };
+  if (count == 0) return refused("number would be zero for non-zero type");
+  if (count > most) return refused("number too large to fit in target type");
+  return count;
+}
+
 std::optional<web_client::LogLevel> parse_log_level(std::string_view text) {
   using web_client::LogLevel;
   static constexpr std::array<std::pair<std::string_view, LogLevel>, 5> kLevels = {{
@@ -136,8 +150,13 @@ Result<RpcServerConfig, ProcessError> RpcServerConfig::from_lookup(
   if (!max_body_bytes) {
     return fail(std::move(max_body_bytes).error());
   }
+  std::uint64_t max_concurrent_requests = 0;
+  VALMORA_TRY_ASSIGN(
+      max_concurrent_requests,
+      parse_bounded_count_env(lookup, "VALMORA_MAX_CONCURRENT_REQUESTS",
+                              kDefaultMaxConcurrentRequests, kMostConcurrentRequests));
   return RpcServerConfig{std::move(client).value(), std::move(version_path), std::move(vendor_path),
-                         std::move(prices_path)};
+                         std::move(prices_path), max_concurrent_requests};
 }
 
 Result<RpcServerConfig, ProcessError> RpcServerConfig::from_env() {

@@ -1,6 +1,7 @@
 #include "valmora/rpc_server/adapters/fd_streams.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +15,12 @@ Result<std::size_t, ProcessError> FdSource::read(std::span<char> buffer) const {
     if (count >= 0) return static_cast<std::size_t>(count);
     if (errno != EINTR) return fail(system_error(errno));
   }
+}
+
+bool FdSource::readable_now() const noexcept {
+  pollfd entry{fd_, POLLIN, 0};
+  // A hang-up or an error counts: read() then returns at once as well.
+  return ::poll(&entry, 1, 0) > 0;
 }
 
 Result<std::size_t, ProcessError> FdSink::write(std::span<const char> bytes) const {

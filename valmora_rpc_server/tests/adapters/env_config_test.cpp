@@ -112,7 +112,26 @@ TEST(EnvConfigTest, DefaultsWhenNothingIsSet) {
             (std::vector<std::string>{
                 "VALMORA_BASE_URI", "VALMORA_TIMEOUT_MS", "VALMORA_CONNECT_TIMEOUT_MS",
                 "VALMORA_LOG_LEVEL", "HTTPS_PROXY", "VALMORA_VERSION_PATH", "VALMORA_VENDOR_PATH",
-                "VALMORA_PRODUCT_PRICES_CURRENT_DAY_PATH", "VALMORA_MAX_BODY_BYTES"}));
+                "VALMORA_PRODUCT_PRICES_CURRENT_DAY_PATH", "VALMORA_MAX_BODY_BYTES",
+                "VALMORA_MAX_CONCURRENT_REQUESTS"}));
+  EXPECT_EQ(config->max_concurrent_requests, 1u);
+}
+
+TEST(EnvConfigTest, TakesConcurrentRequestsFromOneTo1024) {
+  struct Case {
+    std::string text;
+    std::uint64_t count;
+  };
+  const std::vector<Case> cases = {
+      {"1", 1}, {"+16", 16}, {"0064", 64}, {"+0001", 1}, {"1024", 1024},
+  };
+  for (const Case& c : cases) {
+    FakeEnvironment environment;
+    environment.values = {{"VALMORA_MAX_CONCURRENT_REQUESTS", c.text}};
+    auto config = RpcServerConfig::from_lookup(environment.lookup());
+    ASSERT_TRUE(config.has_value()) << c.text << ": " << config.error().message;
+    EXPECT_EQ(config->max_concurrent_requests, c.count) << c.text;
+  }
 }
 
 TEST(EnvConfigTest, TakesEveryValueAsSetWithoutTrimming) {
@@ -148,6 +167,8 @@ TEST(EnvConfigTest, StopsAtTheFirstBadVariable) {
   const std::string timeout_message = "VALMORA_TIMEOUT_MS must be a valid positive integer";
   const std::string connect_message = "VALMORA_CONNECT_TIMEOUT_MS must be a valid positive integer";
   const std::string body_limit_message = "VALMORA_MAX_BODY_BYTES must be a valid positive integer";
+  const std::string concurrency_message =
+      "VALMORA_MAX_CONCURRENT_REQUESTS must be a valid positive integer";
   const std::vector<FailureCase> cases = {
       {"letters in the time-out",
        {{"VALMORA_TIMEOUT_MS", "abc"}},
@@ -212,6 +233,43 @@ TEST(EnvConfigTest, StopsAtTheFirstBadVariable) {
       {"bad proxy wins over a bad body limit",
        {{"HTTPS_PROXY", "http://proxy:99999"}, {"VALMORA_MAX_BODY_BYTES", "x"}},
        {"Invalid proxy: http://proxy:99999", std::nullopt},
+       "VALMORA_MAX_BODY_BYTES"},
+      // The count of requests at once is read after the body limit.
+      {"zero requests at once",
+       {{"VALMORA_MAX_CONCURRENT_REQUESTS", "0"}},
+       {concurrency_message, "number would be zero for non-zero type"},
+       "VALMORA_MAX_CONCURRENT_REQUESTS"},
+      {"zero requests at once, signed and padded",
+       {{"VALMORA_MAX_CONCURRENT_REQUESTS", "+000"}},
+       {concurrency_message, "number would be zero for non-zero type"},
+       "VALMORA_MAX_CONCURRENT_REQUESTS"},
+      {"one request too many at once",
+       {{"VALMORA_MAX_CONCURRENT_REQUESTS", "1025"}},
+       {concurrency_message, "number too large to fit in target type"},
+       "VALMORA_MAX_CONCURRENT_REQUESTS"},
+      {"requests at once beyond 64 bits",
+       {{"VALMORA_MAX_CONCURRENT_REQUESTS", "18446744073709551616"}},
+       {concurrency_message, "number too large to fit in target type"},
+       "VALMORA_MAX_CONCURRENT_REQUESTS"},
+      {"empty requests at once",
+       {{"VALMORA_MAX_CONCURRENT_REQUESTS", ""}},
+       {concurrency_message, "cannot parse integer from empty string"},
+       "VALMORA_MAX_CONCURRENT_REQUESTS"},
+      {"blank around requests at once",
+       {{"VALMORA_MAX_CONCURRENT_REQUESTS", " 4"}},
+       {concurrency_message, "invalid digit found in string"},
+       "VALMORA_MAX_CONCURRENT_REQUESTS"},
+      {"a sign alone for requests at once",
+       {{"VALMORA_MAX_CONCURRENT_REQUESTS", "+"}},
+       {concurrency_message, "invalid digit found in string"},
+       "VALMORA_MAX_CONCURRENT_REQUESTS"},
+      {"bad body limit wins over bad requests at once",
+       {{"VALMORA_MAX_BODY_BYTES", "x"}, {"VALMORA_MAX_CONCURRENT_REQUESTS", "0"}},
+       {body_limit_message, "invalid digit found in string"},
+       "VALMORA_MAX_BODY_BYTES"},
+      {"bad base URI wins over bad requests at once",
+       {{"VALMORA_BASE_URI", "not a uri"}, {"VALMORA_MAX_CONCURRENT_REQUESTS", "0"}},
+       {"Invalid base URI: not a uri", std::nullopt},
        "VALMORA_MAX_BODY_BYTES"},
       {"bad level wins over a bad body limit",
        {{"VALMORA_LOG_LEVEL", "x"}, {"VALMORA_MAX_BODY_BYTES", "x"}},

@@ -89,7 +89,7 @@ TEST_F(GatewaysTest, VersionIsItsTextOrTheErrorMessage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     server_.answer(c.answer);
-    const auto got = version().get_version();
+    const auto got = version().fetch_version().wait();
     ASSERT_EQ(got.has_value(), c.expected.has_value());
     if (got) {
       EXPECT_EQ(got.value(), c.expected.value());
@@ -102,7 +102,7 @@ TEST_F(GatewaysTest, VersionIsItsTextOrTheErrorMessage) {
 TEST_F(GatewaysTest, VendorsComeAsListedOrAsTheErrorMessage) {
   const std::string url = server_.url("/api/vendor-branch");
   server_.answer({200, "[]"});
-  const auto none = vendors().get_vendor();
+  const auto none = vendors().fetch_vendor().wait();
   ASSERT_TRUE(none);
   EXPECT_TRUE(none->empty());
 
@@ -113,14 +113,14 @@ TEST_F(GatewaysTest, VendorsComeAsListedOrAsTheErrorMessage) {
     ["b1","One",["C","S 1"],"c",[3,4]],
     {"branchId":"b2","branchName":"Two again","address":{"city":"C","streetNumber":"S 2"},
      "companyId":"c","location":{"lat":1,"lng":2.5}}])"});
-  const auto listed = vendors().get_vendor();
+  const auto listed = vendors().fetch_vendor().wait();
   ASSERT_TRUE(listed);
   std::vector<std::string> names;
   for (const Vendor& vendor : *listed) names.push_back(vendor.branch_id + " " + vendor.branch_name);
   EXPECT_EQ(names, (std::vector<std::string>{"b2 Two", "b1 One", "b2 Two again"}));
 
   server_.answer({502, ""});
-  const auto failed = vendors().get_vendor();
+  const auto failed = vendors().fetch_vendor().wait();
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(),
             with_url("Vendor source is unavailable: HTTP status server error (502 Bad Gateway) "
@@ -133,7 +133,7 @@ TEST_F(GatewaysTest, PricesComeUnchangedOrAsTheErrorMessage) {
     return ProductPricesCurrentDayQuery::builder().branch_ids(std::move(branches)).build();
   };
   server_.answer({200, R"({"page":3,"size":1,"count":99,"content":[]})"});
-  const auto page = prices().get_current_day_product_prices(query({"12"}));
+  const auto page = prices().fetch_current_day_product_prices(query({"12"})).wait();
   ASSERT_TRUE(page);
   EXPECT_EQ(page->page, 3U);
   EXPECT_EQ(page->size, 1U);
@@ -141,14 +141,14 @@ TEST_F(GatewaysTest, PricesComeUnchangedOrAsTheErrorMessage) {
   EXPECT_TRUE(page->content.empty());
 
   server_.answer({200, R"({"page":0,"size":20,"content":[]})"});
-  const auto invalid = prices().get_current_day_product_prices(query({"12"}));
+  const auto invalid = prices().fetch_current_day_product_prices(query({"12"})).wait();
   ASSERT_FALSE(invalid);
   EXPECT_EQ(invalid.error(),
             "Product prices response is invalid: error decoding response body for url (" +
                 server_.url("/api/product-prices/current-day?branchIds=12") + ")");
 
   // Only a direct call can get this far with no branch; nothing is sent.
-  const auto refused = prices().get_current_day_product_prices(query({}));
+  const auto refused = prices().fetch_current_day_product_prices(query({})).wait();
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "Product prices query is invalid: branch_ids cannot be empty");
   EXPECT_EQ(server_.targets().size(), 2U);

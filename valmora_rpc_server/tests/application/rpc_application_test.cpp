@@ -42,29 +42,29 @@ struct Answers {
 struct RecordingVersionGateway {
   Recording* recording;
   Result<std::string, std::string> answer;
-  Result<std::string, std::string> get_version() const {
+  web_client::Fetch<Result<std::string, std::string>> fetch_version() const {
     recording->calls.emplace_back("version");
-    return answer;
+    return web_client::Fetch<Result<std::string, std::string>>::ready(answer);
   }
 };
 
 struct RecordingVendorGateway {
   Recording* recording;
   Result<std::vector<Vendor>, std::string> answer;
-  Result<std::vector<Vendor>, std::string> get_vendor() const {
+  web_client::Fetch<Result<std::vector<Vendor>, std::string>> fetch_vendor() const {
     recording->calls.emplace_back("vendor");
-    return answer;
+    return web_client::Fetch<Result<std::vector<Vendor>, std::string>>::ready(answer);
   }
 };
 
 struct RecordingProductPricesGateway {
   Recording* recording;
   Result<CurrentDayProductPricesPage, std::string> answer;
-  Result<CurrentDayProductPricesPage, std::string> get_current_day_product_prices(
-      ProductPricesCurrentDayQuery query) const {
+  web_client::Fetch<Result<CurrentDayProductPricesPage, std::string>>
+  fetch_current_day_product_prices(const ProductPricesCurrentDayQuery& query) const {
     recording->calls.emplace_back("product_prices");
-    recording->queries.push_back(std::move(query));
-    return answer;
+    recording->queries.push_back(query);
+    return web_client::Fetch<Result<CurrentDayProductPricesPage, std::string>>::ready(answer);
   }
 };
 

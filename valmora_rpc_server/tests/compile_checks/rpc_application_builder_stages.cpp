@@ -13,17 +13,20 @@ namespace {
 using valmora::Result;
 using valmora::rpc_server::application::RpcApplication;
 
+using valmora::web_client::Fetch;
+
 struct VersionGateway {
-  Result<std::string, std::string> get_version() const;
+  Fetch<Result<std::string, std::string>> fetch_version() const;
 };
 
 struct VendorGateway {
-  Result<std::vector<valmora::vendor_api::Vendor>, std::string> get_vendor() const;
+  Fetch<Result<std::vector<valmora::vendor_api::Vendor>, std::string>> fetch_vendor() const;
 };
 
 struct ProductPricesGateway {
-  Result<valmora::product_api::CurrentDayProductPricesPage, std::string>
-  get_current_day_product_prices(valmora::product_api::ProductPricesCurrentDayQuery query) const;
+  Fetch<Result<valmora::product_api::CurrentDayProductPricesPage, std::string>>
+  fetch_current_day_product_prices(
+      const valmora::product_api::ProductPricesCurrentDayQuery& query) const;
 };
 
 [[maybe_unused]] void build_application() {

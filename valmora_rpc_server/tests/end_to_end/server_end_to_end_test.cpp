@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "refused_port.hpp"
+#include "rpc_lines.hpp"
 #include "server_process.hpp"
 #include "stub_http_server.hpp"
 #include "support/test_pki.hpp"
@@ -24,8 +25,12 @@ using valmora::api_testing::RefusedPort;
 using valmora::api_testing::StubAnswer;
 using valmora::api_testing::StubHttpServer;
 using valmora::rpc_server::testing::direct_environment;
+using valmora::rpc_server::testing::error;
 using valmora::rpc_server::testing::Finished;
 using valmora::rpc_server::testing::Launch;
+using valmora::rpc_server::testing::lines;
+using valmora::rpc_server::testing::request;
+using valmora::rpc_server::testing::result;
 using valmora::rpc_server::testing::run_server;
 using valmora::web_client::testing::test_pki;
 
@@ -33,36 +38,12 @@ constexpr const char* kVersionTarget = "/api/version";
 constexpr const char* kVendorTarget = "/api/vendor-branch";
 constexpr const char* kPricesPath = "/api/product-prices/current-day";
 
-std::string lines(const std::vector<std::string>& each) {
-  std::string all;
-  for (const std::string& line : each) all += line + "\n";
-  return all;
-}
-
-std::string request(const std::string& id, const std::string& method,
-                    const std::string& params = "") {
-  std::string line = R"({"jsonrpc":"2.0","id":)" + id + R"(,"method":")" + method + "\"";
-  if (!params.empty()) line += R"(,"params":)" + params;
-  return line + "}";
-}
-
-std::string result(const std::string& id, const std::string& value) {
-  return R"({"jsonrpc":"2.0","id":)" + id + R"(,"result":)" + value + "}";
-}
-
 std::string replace_all(std::string text, const std::string& mark, const std::string& value) {
   for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at)) {
     text.replace(at, mark.size(), value);
     at += value.size();
   }
   return text;
-}
-
-// The messages here hold no quotation mark or backslash, so they go in as
-// they are.
-std::string error(const std::string& id, int code, const std::string& message) {
-  return R"({"jsonrpc":"2.0","id":)" + id + R"(,"error":{"code":)" + std::to_string(code) +
-         R"(,"message":")" + message + "\"}}";
 }
 
 // What the stand-in answers at the three endpoints, and what the client must

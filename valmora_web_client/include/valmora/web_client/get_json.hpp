@@ -7,6 +7,7 @@
 
 #include "valmora/base/result.hpp"
 #include "valmora/url/url.hpp"
+#include "valmora/web_client/fetch.hpp"
 #include "valmora/web_client/http_response.hpp"
 #include "valmora/web_client/web_client.hpp"
 
@@ -35,25 +36,29 @@ Error to_source_error(SourceFailure failure) {
   return Error::source_unavailable(std::move(failure.text));
 }
 
-// One GET of `url`, judged in this order: no response is SourceUnavailable;
-// 404 is NotFound, even when its body did not arrive whole; any other status
-// from 400 to 599 is SourceUnavailable; a body that did not arrive whole is
-// InvalidResponse. Every other status gives the response.
-Result<HttpResponse, SourceFailure> get_answered(const WebClient& client, const url::Url& url);
+// The outcome of one GET, judged in this order: no response is
+// SourceUnavailable; 404 is NotFound, even when its body did not arrive
+// whole; any other status from 400 to 599 is SourceUnavailable; a body that
+// did not arrive whole is InvalidResponse. Every other status gives the
+// response.
+Result<HttpResponse, SourceFailure> judge_answer(GetOutcome outcome);
 
-// `get_answered`, then the body decoded by `decode` (a function of the body
-// text returning a Result); a body it refuses is InvalidResponse.
+// One GET of `url`, judged, then its body decoded by `decode` (a function of
+// the body text returning a Result); a body it refuses is InvalidResponse.
 template <class Decode>
-auto get_json(const WebClient& client, const url::Url& url, Decode decode)
-    -> Result<typename decltype(decode(std::string_view()))::value_type, SourceFailure> {
-  Result<HttpResponse, SourceFailure> response = get_answered(client, url);
-  if (!response) return fail(std::move(response).error());
-  auto decoded = decode(std::string_view(response->body));
-  if (!decoded) {
-    return fail(
-        SourceFailure{SourceFailure::Kind::InvalidResponse, response->decode_error_message()});
-  }
-  return std::move(decoded).value();
+auto fetch_json(const WebClient& client, url::Url url, Decode decode)
+    -> Fetch<Result<typename decltype(decode(std::string_view()))::value_type, SourceFailure>> {
+  using Decoded = Result<typename decltype(decode(std::string_view()))::value_type, SourceFailure>;
+  return Fetch<Decoded>::after_get(client, std::move(url), [decode](GetOutcome outcome) -> Decoded {
+    Result<HttpResponse, SourceFailure> response = judge_answer(std::move(outcome));
+    if (!response) return fail(std::move(response).error());
+    auto decoded = decode(std::string_view(response->body));
+    if (!decoded) {
+      return fail(
+          SourceFailure{SourceFailure::Kind::InvalidResponse, response->decode_error_message()});
+    }
+    return std::move(decoded).value();
+  });
 }
 
 }  // namespace valmora::web_client

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -16,9 +17,15 @@ struct WebClientConfig;
 struct WebClientInspection;
 class HttpSession;
 
+// What a GET ends with: the response, or why there was none.
+using GetOutcome = Result<HttpResponse, HttpError>;
+// Where a started GET's outcome goes. It is called once, from `start_get`
+// itself or from a later `drive`, and must not call back into the client.
+using GetDone = std::function<void(GetOutcome)>;
+
 // The built web client: the base URL and a shared handle to one HTTP client.
 // Copies are cheap and share the client, its connections, TLS sessions and
-// trust store. Immutable after `WebClientConfig::build`; exchanges through
+// trust store. Immutable after `WebClientConfig::build`; calls through
 // copies on several threads are serialised.
 class WebClient {
  public:
@@ -30,7 +37,19 @@ class WebClient {
 
   // One GET of `url` with the default headers only, following redirects.
   // A response whose body failed is still a response (see `body_failed`).
-  Result<HttpResponse, HttpError> get(const url::Url& url) const;
+  // Starts the GET and drives the client until it ends.
+  GetOutcome get(const url::Url& url) const;
+
+  // Starts one GET of `url` beside any others in flight: they share the
+  // client's connections (streams of one HTTP/2 connection, or one HTTP/1.1
+  // connection each). `done` gets the outcome, at once when the GET cannot
+  // be sent, else from a later `drive`.
+  void start_get(const url::Url& url, GetDone done) const;
+
+  // Moves every started GET along: waits until one of them can progress,
+  // `wake_fd` (when not -1) is readable, or about a second has passed, then
+  // hands each finished GET's outcome to its `done`.
+  void drive(int wake_fd) const;
 
  private:
   friend struct WebClientConfig;

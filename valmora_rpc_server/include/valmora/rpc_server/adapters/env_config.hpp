@@ -21,6 +21,9 @@ inline constexpr std::string_view kDefaultVersionPath = "api/version";
 inline constexpr std::string_view kDefaultVendorPath = "api/vendor-branch";
 inline constexpr std::string_view kDefaultProductPricesCurrentDayPath =
     "api/product-prices/current-day";
+// Requests worked on at once: one by default, as many as this at most.
+inline constexpr std::uint64_t kDefaultMaxConcurrentRequests = 1;
+inline constexpr std::uint64_t kMostConcurrentRequests = 1024;
 
 // Looks up one environment variable: its value, or nullopt when it is absent.
 using EnvironmentLookup = std::function<std::optional<std::string>(std::string_view name)>;
@@ -28,13 +31,14 @@ using EnvironmentLookup = std::function<std::optional<std::string>(std::string_v
 // The process environment. A value that is not valid UTF-8 counts as absent.
 std::optional<std::string> process_environment(std::string_view name);
 
-// Everything the server is told at start: the built web client and the
-// endpoint paths.
+// Everything the server is told at start: the built web client, the
+// endpoint paths and how many requests it works on at once.
 struct RpcServerConfig {
   web_client::WebClient web_client;
   std::string version_path;
   std::string vendor_path;
   std::string product_prices_current_day_path;
+  std::uint64_t max_concurrent_requests = kDefaultMaxConcurrentRequests;
 
   // Reads the process environment once and builds the web client. The first
   // bad variable ends the reading with its error.
@@ -55,6 +59,16 @@ Result<std::uint64_t, ProcessError> parse_u64_env(std::string_view name,
 Result<std::uint64_t, ProcessError> parse_u64_env(const EnvironmentLookup& lookup,
                                                   std::string_view name,
                                                   std::uint64_t default_value);
+
+// The number in variable `name` when it lies in 1 to `most`, or
+// `default_value` when the variable is absent. Besides the errors of
+// parse_u64_env, zero fails with the cause "number would be zero for
+// non-zero type" and a number above `most` with "number too large to fit in
+// target type".
+Result<std::uint64_t, ProcessError> parse_bounded_count_env(const EnvironmentLookup& lookup,
+                                                            std::string_view name,
+                                                            std::uint64_t default_value,
+                                                            std::uint64_t most);
 
 // A log level word in any mix of case ("info", "INFO"); nullopt otherwise.
 std::optional<web_client::LogLevel> parse_log_level(std::string_view text);

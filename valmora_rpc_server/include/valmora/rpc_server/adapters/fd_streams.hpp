@@ -15,6 +15,10 @@ class FdSource {
   explicit FdSource(int fd) noexcept : fd_(fd) {}
   Result<std::size_t, ProcessError> read(std::span<char> buffer) const;
 
+  int fd() const noexcept { return fd_; }
+  // Whether read() would return at once: bytes, the end, or an error wait.
+  bool readable_now() const noexcept;
+
  private:
   int fd_;
 };

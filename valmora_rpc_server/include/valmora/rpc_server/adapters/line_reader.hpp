@@ -49,6 +49,29 @@ class LineReader {
     }
   }
 
+  // Whether next_line() would return without waiting for the source.
+  bool can_read_without_waiting() const {
+    if (ended_ ||
+        std::memchr(buffer_.data() + scanned_, '\n', buffer_.size() - scanned_) != nullptr) {
+      return true;
+    }
+    if constexpr (WaitableSource<Source>) {
+      return source_.readable_now();
+    } else {
+      return true;
+    }
+  }
+
+  // The descriptor that becomes readable when more input is there, or -1
+  // when the source never waits.
+  int wake_fd() const {
+    if constexpr (WaitableSource<Source>) {
+      return source_.fd();
+    } else {
+      return -1;
+    }
+  }
+
  private:
   Result<void, ProcessError> read_chunk() {
     // Drop the lines already handed out, so the buffer holds one line at a time.

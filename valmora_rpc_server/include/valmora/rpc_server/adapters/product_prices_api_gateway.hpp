@@ -8,18 +8,19 @@
 #include "valmora/product_api/domain/product_price_error.hpp"
 #include "valmora/product_api/domain/product_price_records.hpp"
 #include "valmora/product_api/domain/product_prices_current_day_query.hpp"
+#include "valmora/web_client/fetch.hpp"
 
 namespace valmora::rpc_server::adapters {
 
-// What the prices gateway runs: GetCurrentDayProductPricesUseCase over any
-// source.
+// What the prices gateway runs: GetCurrentDayProductPricesUseCase over a
+// source that can answer later.
 template <class UseCase>
-concept CurrentDayProductPricesUseCase = requires(const UseCase& use_case,
-                                                  product_api::ProductPricesCurrentDayQuery query) {
+concept CurrentDayProductPricesUseCase =
+    requires(const UseCase& use_case, const product_api::ProductPricesCurrentDayQuery& query) {
   {
-    use_case.execute(std::move(query))
-    } -> std::same_as<
-        Result<product_api::CurrentDayProductPricesPage, product_api::ProductPriceError>>;
+    use_case.fetch(query)
+    } -> std::same_as<web_client::Fetch<
+        Result<product_api::CurrentDayProductPricesPage, product_api::ProductPriceError>>>;
 };
 
 // Answers "product-prices.current-day.get" from the product prices API
@@ -30,11 +31,14 @@ class ProductPricesApiGateway {
  public:
   explicit ProductPricesApiGateway(UseCase use_case) : use_case_(std::move(use_case)) {}
 
-  Result<product_api::CurrentDayProductPricesPage, std::string> get_current_day_product_prices(
-      product_api::ProductPricesCurrentDayQuery query) const {
-    auto page = use_case_.execute(std::move(query));
-    if (!page) return fail(page.error().message());
-    return std::move(page).value();
+  web_client::Fetch<Result<product_api::CurrentDayProductPricesPage, std::string>>
+  fetch_current_day_product_prices(const product_api::ProductPricesCurrentDayQuery& query) const {
+    return use_case_.fetch(query).then(
+        [](Result<product_api::CurrentDayProductPricesPage, product_api::ProductPriceError> page)
+            -> Result<product_api::CurrentDayProductPricesPage, std::string> {
+          if (!page) return fail(page.error().message());
+          return std::move(page).value();
+        });
   }
 
  private:

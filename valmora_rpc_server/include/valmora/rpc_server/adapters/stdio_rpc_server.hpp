@@ -1,6 +1,8 @@
 #pragma once
 
 #include <algorithm>
+#include <deque>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,6 +20,7 @@
 #include "valmora/rpc_server/domain/rpc_protocol.hpp"
 #include "valmora/rpc_server/ports/rpc_request_handler.hpp"
 #include "valmora/rpc_server/process_error.hpp"
+#include "valmora/web_client/web_client.hpp"
 
 namespace valmora::rpc_server::adapters {
 
@@ -93,33 +96,82 @@ Result<std::size_t, ProcessError> write_response(Sink& output,
   return stream.written - envelope_size;
 }
 
-// Answers each non-blank input line with one response line, strictly in
-// order: a line is read only after the answer to the one before has been
-// written and flushed. Ends with success at the end of the input, or with the
-// first read, UTF-8 or write failure.
+// One request read and not yet answered: its response once it is had, and
+// the client whose drive brings it until then.
+struct PendingAnswer {
+  std::optional<domain::RpcResponse> response;
+  std::optional<web_client::WebClient> client;
+};
+
+// Decodes one line and starts its request. The callback holds the answer
+// weakly: an answer dropped by a loop that ended stays dropped.
+template <ports::RpcRequestHandler Handler>
+std::shared_ptr<PendingAnswer> start_answer(const Handler& handler, std::string_view line) {
+  auto answer = std::make_shared<PendingAnswer>();
+  auto request = domain::decode_rpc_request(line);
+  if (!request) {
+    answer->response = domain::RpcResponse::parse_error();
+    return answer;
+  }
+  answer->client =
+      ports::start_request(handler, std::move(request).value())
+          .start([weak = std::weak_ptr<PendingAnswer>(answer)](domain::RpcResponse response) {
+            if (const auto held = weak.lock()) held->response = std::move(response);
+          });
+  return answer;
+}
+
+// Answers each non-blank input line with one response line, in input order.
+// Up to `max_in_flight` requests are read and not yet answered: their GETs
+// run together, and a line is read ahead only while there is room. With
+// one, a line is read only after the answer to the one before has been
+// written and flushed. Ends with success once the input has ended and every
+// request read is answered; after a read or UTF-8 failure, the requests read
+// before it are answered first; a write failure ends it at once.
 template <ports::RpcRequestHandler Handler, ByteSource Source, ByteSink Sink>
-Result<void, ProcessError> run_with_io(const Handler& handler, Source input, Sink output) {
+Result<void, ProcessError> run_with_io(const Handler& handler, Source input, Sink output,
+                                       std::size_t max_in_flight = 1) {
   LineReader<Source> lines(std::move(input));
+  std::deque<std::shared_ptr<PendingAnswer>> in_flight;
+  std::optional<ProcessError> input_failure;
+  bool input_ended = false;
+  const auto has_room = [&] { return !input_ended && in_flight.size() < max_in_flight; };
   while (true) {
-    std::optional<std::string_view> next;
-    VALMORA_TRY_ASSIGN(next, lines.next_line());
-    if (!next) return {};
-    const std::string_view line = *next;
-    if (!utf8::is_valid(line)) {
-      return fail(ProcessError{std::string(kInvalidUtf8Message), std::nullopt});
+    // Input is waited for only when nothing else is.
+    while (has_room() && (in_flight.empty() || lines.can_read_without_waiting())) {
+      auto next = lines.next_line();
+      if (!next || !*next) {
+        if (!next) input_failure = std::move(next).error();
+        input_ended = true;
+        break;
+      }
+      const std::string_view line = **next;
+      if (!utf8::is_valid(line)) {
+        input_failure = ProcessError{std::string(kInvalidUtf8Message), std::nullopt};
+        input_ended = true;
+        break;
+      }
+      // The blank test does not trim: the whole line is what gets decoded.
+      if (is_blank_line(line)) continue;
+      in_flight.push_back(start_answer(handler, line));
     }
-    if (is_blank_line(line)) continue;
-    // The blank test does not trim: the whole line is what gets decoded.
-    auto request = domain::decode_rpc_request(line);
+    if (in_flight.empty()) {
+      if (input_failure) return fail(std::move(*input_failure));
+      return {};
+    }
+
+    PendingAnswer& head = *in_flight.front();
+    if (!head.response) {
+      // The network moves every request along; input wakes the wait while
+      // there is room for another line.
+      head.client->drive(has_room() ? lines.wake_fd() : -1);
+      continue;
+    }
     std::size_t result_size = 0;
-    {
-      // The response, and the records a streamed result holds, are gone
-      // before memory is given back.
-      const domain::RpcResponse response = request
-                                               ? handler.handle_request(std::move(request).value())
-                                               : domain::RpcResponse::parse_error();
-      VALMORA_TRY_ASSIGN(result_size, write_response(output, response));
-    }
+    // The response, and the records a streamed result holds, are gone
+    // before memory is given back.
+    VALMORA_TRY_ASSIGN(result_size, write_response(output, *head.response));
+    in_flight.pop_front();
     VALMORA_TRY(output.flush());
     release_memory_after_answer(result_size);
   }
@@ -127,9 +179,9 @@ Result<void, ProcessError> run_with_io(const Handler& handler, Source input, Sin
 
 // Runs the loop on the process's standard input and standard output.
 template <ports::RpcRequestHandler Handler>
-Result<void, ProcessError> run_stdio(Handler handler) {
+Result<void, ProcessError> run_stdio(Handler handler, std::size_t max_in_flight = 1) {
   enlarge_pipe_buffer(1, kOutputPipeSize);
-  return run_with_io(handler, FdSource(0), FdSink(1));
+  return run_with_io(handler, FdSource(0), FdSink(1), max_in_flight);
 }
 
 }  // namespace valmora::rpc_server::adapters

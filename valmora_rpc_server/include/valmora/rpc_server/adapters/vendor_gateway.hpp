@@ -8,15 +8,18 @@
 #include "valmora/base/result.hpp"
 #include "valmora/vendor_api/domain/vendor.hpp"
 #include "valmora/vendor_api/domain/vendor_error.hpp"
+#include "valmora/web_client/fetch.hpp"
 
 namespace valmora::rpc_server::adapters {
 
-// What the vendor gateway runs: GetVendorsUseCase over any source.
+// What the vendor gateway runs: GetVendorsUseCase over a source that can
+// answer later.
 template <class UseCase>
 concept VendorsUseCase = requires(const UseCase& use_case) {
   {
-    use_case.execute()
-    } -> std::same_as<Result<std::vector<vendor_api::Vendor>, vendor_api::VendorError>>;
+    use_case.fetch()
+    } -> std::same_as<
+        web_client::Fetch<Result<std::vector<vendor_api::Vendor>, vendor_api::VendorError>>>;
 };
 
 // Answers "vendor.get" from the vendor API client: the branches as the
@@ -27,10 +30,13 @@ class VendorApiGateway {
  public:
   explicit VendorApiGateway(UseCase use_case) : use_case_(std::move(use_case)) {}
 
-  Result<std::vector<vendor_api::Vendor>, std::string> get_vendor() const {
-    auto vendors = use_case_.execute();
-    if (!vendors) return fail(vendors.error().message());
-    return std::move(vendors).value();
+  web_client::Fetch<Result<std::vector<vendor_api::Vendor>, std::string>> fetch_vendor() const {
+    return use_case_.fetch().then(
+        [](Result<std::vector<vendor_api::Vendor>, vendor_api::VendorError> vendors)
+            -> Result<std::vector<vendor_api::Vendor>, std::string> {
+          if (!vendors) return fail(vendors.error().message());
+          return std::move(vendors).value();
+        });
   }
 
  private:

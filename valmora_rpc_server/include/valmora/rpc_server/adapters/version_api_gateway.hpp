@@ -7,13 +7,17 @@
 #include "valmora/base/result.hpp"
 #include "valmora/version_api/domain/version.hpp"
 #include "valmora/version_api/domain/version_error.hpp"
+#include "valmora/web_client/fetch.hpp"
 
 namespace valmora::rpc_server::adapters {
 
-// What the version gateway runs: GetVersionUseCase over any source.
+// What the version gateway runs: GetVersionUseCase over a source that can
+// answer later.
 template <class UseCase>
 concept VersionUseCase = requires(const UseCase& use_case) {
-  { use_case.execute() } -> std::same_as<Result<version_api::Version, version_api::VersionError>>;
+  {
+    use_case.fetch()
+    } -> std::same_as<web_client::Fetch<Result<version_api::Version, version_api::VersionError>>>;
 };
 
 // Answers "version.get" from the version API client: the version's text, or
@@ -24,10 +28,13 @@ class VersionApiGateway {
  public:
   explicit VersionApiGateway(UseCase use_case) : use_case_(std::move(use_case)) {}
 
-  Result<std::string, std::string> get_version() const {
-    auto version = use_case_.execute();
-    if (!version) return fail(version.error().message());
-    return std::move(version).value().value;
+  web_client::Fetch<Result<std::string, std::string>> fetch_version() const {
+    return use_case_.fetch().then(
+        [](Result<version_api::Version, version_api::VersionError> version)
+            -> Result<std::string, std::string> {
+          if (!version) return fail(version.error().message());
+          return std::move(version).value().value;
+        });
   }
 
  private:

@@ -14,6 +14,7 @@
 #include "valmora/rpc_server/ports/vendor_gateway.hpp"
 #include "valmora/rpc_server/ports/version_gateway.hpp"
 #include "valmora/vendor_api/domain/vendor.hpp"
+#include "valmora/web_client/fetch.hpp"
 
 namespace valmora::rpc_server::application {
 
@@ -54,30 +55,47 @@ template <ports::VersionGateway VersionGatewayT, ports::VendorGateway VendorGate
           ports::ProductPricesGateway ProductPricesGatewayT>
 class RpcApplication<VersionGatewayT, VendorGatewayT, ProductPricesGatewayT> {
  public:
-  // Every outcome, failures included, is the one response; nothing is thrown.
-  domain::RpcResponse handle_request(domain::RpcRequest request) const {
+  using ResponseFetch = web_client::Fetch<domain::RpcResponse>;
+
+  // The response, now or after the method's GET; every outcome, failures
+  // included, is the one response, and nothing is thrown.
+  ResponseFetch start_request(domain::RpcRequest request) const {
     json::JsonValue id = std::move(request.id);
     if (request.method == kVersionGetMethod) {
-      auto version = version_gateway_.get_version();
-      if (!version) return gateway_error_response(std::move(id), std::move(version).error());
-      return success_response(std::move(id), version_result(std::move(version).value()));
+      return version_gateway_.fetch_version().then(
+          [id = std::move(id)](Result<std::string, std::string> version) mutable {
+            if (!version) return gateway_error_response(std::move(id), std::move(version).error());
+            return success_response(std::move(id), version_result(std::move(version).value()));
+          });
     }
     if (request.method == kVendorGetMethod) {
-      auto vendors = vendor_gateway_.get_vendor();
-      if (!vendors) return gateway_error_response(std::move(id), std::move(vendors).error());
-      return success_response(std::move(id), vendors_result(std::move(vendors).value()));
+      return vendor_gateway_.fetch_vendor().then(
+          [id = std::move(id)](
+              Result<std::vector<vendor_api::Vendor>, std::string> vendors) mutable {
+            if (!vendors) return gateway_error_response(std::move(id), std::move(vendors).error());
+            return success_response(std::move(id), vendors_result(std::move(vendors).value()));
+          });
     }
     if (request.method == kProductPricesCurrentDayGetMethod) {
       // A request that fails a check never reaches the gateway.
       auto query = product_prices_query_from_params(request.params);
       if (!query) {
-        return domain::RpcResponse::invalid_params(std::move(id), std::move(query).error());
+        return ResponseFetch::ready(
+            domain::RpcResponse::invalid_params(std::move(id), std::move(query).error()));
       }
-      auto page = product_prices_gateway_.get_current_day_product_prices(std::move(query).value());
-      if (!page) return gateway_error_response(std::move(id), std::move(page).error());
-      return success_response(std::move(id), product_prices_result(std::move(page).value()));
+      return product_prices_gateway_.fetch_current_day_product_prices(query.value())
+          .then([id = std::move(id)](
+                    Result<product_api::CurrentDayProductPricesPage, std::string> page) mutable {
+            if (!page) return gateway_error_response(std::move(id), std::move(page).error());
+            return success_response(std::move(id), product_prices_result(std::move(page).value()));
+          });
     }
-    return domain::RpcResponse::method_not_found(std::move(id));
+    return ResponseFetch::ready(domain::RpcResponse::method_not_found(std::move(id)));
+  }
+
+  // start_request(), waited for.
+  domain::RpcResponse handle_request(domain::RpcRequest request) const {
+    return start_request(std::move(request)).wait();
   }
 
  private:

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <concepts>
+#include <utility>
 
 #include "valmora/rpc_server/domain/rpc_protocol.hpp"
+#include "valmora/web_client/fetch.hpp"
 
 namespace valmora::rpc_server::ports {
 
@@ -13,5 +15,28 @@ template <class Handler>
 concept RpcRequestHandler = requires(const Handler& handler, domain::RpcRequest request) {
   { handler.handle_request(std::move(request)) } -> std::same_as<domain::RpcResponse>;
 };
+
+// A handler that can also answer later offers start_request, which gives the
+// response now or after a GET, so that several requests can wait on the
+// network together.
+template <class Handler>
+concept RpcRequestStarter = requires(const Handler& handler, domain::RpcRequest request) {
+  {
+    handler.start_request(std::move(request))
+    } -> std::same_as<web_client::Fetch<domain::RpcResponse>>;
+};
+
+// The response to `request`: later when the handler can answer later, else
+// now.
+template <RpcRequestHandler Handler>
+web_client::Fetch<domain::RpcResponse> start_request(const Handler& handler,
+                                                     domain::RpcRequest request) {
+  if constexpr (RpcRequestStarter<Handler>) {
+    return handler.start_request(std::move(request));
+  } else {
+    return web_client::Fetch<domain::RpcResponse>::ready(
+        handler.handle_request(std::move(request)));
+  }
+}
 
 }  // namespace valmora::rpc_server::ports

@@ -6,14 +6,17 @@
 
 #include "valmora/base/result.hpp"
 #include "valmora/vendor_api/domain/vendor.hpp"
+#include "valmora/web_client/fetch.hpp"
 
 namespace valmora::rpc_server::ports {
 
 // What "vendor.get" needs: the list of branches, or the message of why it
-// could not be had. The call may wait for the network.
+// could not be had; now, or after a GET (see web_client::Fetch).
 template <class Gateway>
 concept VendorGateway = requires(const Gateway& gateway) {
-  { gateway.get_vendor() } -> std::same_as<Result<std::vector<vendor_api::Vendor>, std::string>>;
+  {
+    gateway.fetch_vendor()
+    } -> std::same_as<web_client::Fetch<Result<std::vector<vendor_api::Vendor>, std::string>>>;
 };
 
 }  // namespace valmora::rpc_server::ports

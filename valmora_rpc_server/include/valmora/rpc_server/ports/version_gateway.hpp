@@ -4,14 +4,15 @@
 #include <string>
 
 #include "valmora/base/result.hpp"
+#include "valmora/web_client/fetch.hpp"
 
 namespace valmora::rpc_server::ports {
 
 // What "version.get" needs: the remote API's version text, or the message of
-// why it could not be had. The call may wait for the network.
+// why it could not be had; now, or after a GET (see web_client::Fetch).
 template <class Gateway>
 concept VersionGateway = requires(const Gateway& gateway) {
-  { gateway.get_version() } -> std::same_as<Result<std::string, std::string>>;
+  { gateway.fetch_version() } -> std::same_as<web_client::Fetch<Result<std::string, std::string>>>;
 };
 
 }  // namespace valmora::rpc_server::ports

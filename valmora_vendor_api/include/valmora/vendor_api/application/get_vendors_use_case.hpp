@@ -19,6 +19,10 @@ class GetVendorsUseCase {
 
   Result<std::vector<Vendor>, VendorError> execute() const { return source_.get_vendor(); }
 
+  // The same from a source that can answer later (see web_client::Fetch).
+  auto fetch() const requires requires(const Source& source) { source.fetch_vendor(); }
+  { return source_.fetch_vendor(); }
+
  private:
   Source source_;
 };

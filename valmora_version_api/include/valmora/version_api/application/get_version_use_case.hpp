@@ -18,6 +18,10 @@ class GetVersionUseCase {
 
   Result<Version, VersionError> execute() const { return source_.get_version(); }
 
+  // The same from a source that can answer later (see web_client::Fetch).
+  auto fetch() const requires requires(const Source& source) { source.fetch_version(); }
+  { return source_.fetch_version(); }
+
  private:
   Source source_;
 };

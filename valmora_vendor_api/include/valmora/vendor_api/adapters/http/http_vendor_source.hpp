@@ -6,6 +6,7 @@
 #include "valmora/base/result.hpp"
 #include "valmora/vendor_api/domain/vendor.hpp"
 #include "valmora/vendor_api/domain/vendor_error.hpp"
+#include "valmora/web_client/fetch.hpp"
 #include "valmora/web_client/web_client.hpp"
 
 namespace valmora::vendor_api {
@@ -18,6 +19,9 @@ class HttpVendorSource {
   HttpVendorSource(web_client::WebClient web_client, std::string path);
 
   // The whole list or nothing: one bad element fails the call.
+  // The branches after one GET; a path that does not resolve fails at once.
+  web_client::Fetch<Result<std::vector<Vendor>, VendorError>> fetch_vendor() const;
+  // fetch_vendor(), waited for.
   Result<std::vector<Vendor>, VendorError> get_vendor() const;
 
   const web_client::WebClient& web_client() const noexcept { return web_client_; }

@@ -5,6 +5,7 @@
 #include "valmora/base/result.hpp"
 #include "valmora/version_api/domain/version.hpp"
 #include "valmora/version_api/domain/version_error.hpp"
+#include "valmora/web_client/fetch.hpp"
 #include "valmora/web_client/web_client.hpp"
 
 namespace valmora::version_api {
@@ -16,6 +17,9 @@ class HttpVersionSource {
   // Stores both; the path is first resolved (and may first fail) on a call.
   HttpVersionSource(web_client::WebClient web_client, std::string path);
 
+  // The version after one GET; a path that does not resolve fails at once.
+  web_client::Fetch<Result<Version, VersionError>> fetch_version() const;
+  // fetch_version(), waited for.
   Result<Version, VersionError> get_version() const;
 
   const web_client::WebClient& web_client() const noexcept { return web_client_; }

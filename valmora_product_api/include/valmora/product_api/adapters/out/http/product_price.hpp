@@ -6,6 +6,7 @@
 #include "valmora/product_api/domain/product_price_error.hpp"
 #include "valmora/product_api/domain/product_price_records.hpp"
 #include "valmora/product_api/domain/product_prices_current_day_query.hpp"
+#include "valmora/web_client/fetch.hpp"
 #include "valmora/web_client/web_client.hpp"
 
 namespace valmora::product_api {
@@ -18,8 +19,12 @@ class HttpProductPriceSource {
   // Stores both; the path is first resolved (and may first fail) on a call.
   HttpProductPriceSource(web_client::WebClient web_client, std::string path);
 
-  // Refuses a query without branches before anything is sent; every other
-  // failure (path, exchange, status, body) is described with the URL.
+  // The page after one GET. Refuses a query without branches before
+  // anything is sent; every other failure (path, exchange, status, body) is
+  // described with the URL.
+  web_client::Fetch<Result<CurrentDayProductPricesPage, ProductPriceError>>
+  fetch_current_day_product_prices(const ProductPricesCurrentDayQuery& query) const;
+  // fetch_current_day_product_prices(), waited for.
   Result<CurrentDayProductPricesPage, ProductPriceError> get_current_day_product_prices(
       ProductPricesCurrentDayQuery query) const;
 
