@@ -242,7 +242,7 @@ bool HttpSession::set_headers(Transfer& transfer, curl_slist* headers) {
   return true;
 }
 
-bool HttpSession::set_environment_proxy(Transfer& transfer, const url::Url& url) {
+bool HttpSession::set_environment_proxy(Transfer& transfer, const url::Url& url) const {
   const std::string& proxy = settings_.environment_proxies.proxy_for(url);
   if (proxy == transfer.current_proxy) return true;
   // libcurl copies the text, so a refusal leaves the previous proxy in force.

@@ -132,7 +132,7 @@ class HttpSession {
   // Each is false when libcurl refused the option (out of memory).
   static bool set_timeout(Transfer& transfer, long milliseconds);
   static bool set_headers(Transfer& transfer, curl_slist* headers);
-  bool set_environment_proxy(Transfer& transfer, const url::Url& url);
+  bool set_environment_proxy(Transfer& transfer, const url::Url& url) const;
 
   static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user);
   // Whether the response head announces a Content-Length above the limit.

@@ -22,8 +22,9 @@ web_client::Fetch<Result<std::vector<Vendor>, VendorError>> HttpVendorSource::fe
   }
   return web_client::fetch_json(web_client_, std::move(url).value(), decode_get_vendor_responses)
       .then([](auto decoded) -> Outcome {
-        if (!decoded)
+        if (!decoded) {
           return fail(web_client::to_source_error<VendorError>(std::move(decoded).error()));
+        }
         return to_vendors(std::move(decoded).value());
       });
 }

@@ -22,8 +22,9 @@ web_client::Fetch<Result<Version, VersionError>> HttpVersionSource::fetch_versio
   }
   return web_client::fetch_json(web_client_, std::move(url).value(), decode_version_response)
       .then([](auto decoded) -> Outcome {
-        if (!decoded)
+        if (!decoded) {
           return fail(web_client::to_source_error<VersionError>(std::move(decoded).error()));
+        }
         return to_version(std::move(decoded).value());
       });
 }

@@ -31,7 +31,7 @@ class Fetch {
   template <class Next>
   auto then(Next next) && -> Fetch<std::invoke_result_t<Next&, T&&>> {
     using Later = Fetch<std::invoke_result_t<Next&, T&&>>;
-    if (T* value = std::get_if<T>(&state_)) return Later::ready(next(std::move(*value)));
+    if (auto* value = std::get_if<T>(&state_)) return Later::ready(next(std::move(*value)));
     Pending& pending = std::get<Pending>(state_);
     return Later::after_get(
         std::move(pending.client), std::move(pending.url),
@@ -43,7 +43,7 @@ class Fetch {
   // Hands the value to `done`: at once when it is had or the GET cannot be
   // sent, else from a later drive of the client that is returned.
   std::optional<WebClient> start(std::function<void(T)> done) && {
-    if (T* value = std::get_if<T>(&state_)) {
+    if (auto* value = std::get_if<T>(&state_)) {
       done(std::move(*value));
       return std::nullopt;
     }
@@ -56,7 +56,7 @@ class Fetch {
 
   // The value, sending the GET first when there is one.
   T wait() && {
-    if (T* value = std::get_if<T>(&state_)) return std::move(*value);
+    if (auto* value = std::get_if<T>(&state_)) return std::move(*value);
     Pending& pending = std::get<Pending>(state_);
     return pending.finish(pending.client.get(pending.url));
   }

@@ -33,8 +33,9 @@ HttpProductPriceSource::fetch_current_day_product_prices(
 
   return web_client::fetch_json(web_client_, std::move(url), decode_current_day_product_prices_page)
       .then([](auto page) -> Outcome {
-        if (!page)
+        if (!page) {
           return fail(web_client::to_source_error<ProductPriceError>(std::move(page).error()));
+        }
         return std::move(page).value();
       });
 }
