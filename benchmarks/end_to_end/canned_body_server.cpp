@@ -1,15 +1,17 @@
-// A fast HTTP/1.1 server of canned bodies for the end-to-end benchmark, over
-// HTTP and HTTPS on 127.0.0.1. Every answer is built once at start-up
-// (status line, headers and body in one buffer) and written whole, so a
-// request costs a read, a lookup and a write. Connections are kept alive,
-// one thread each.
+// A fast server of canned bodies for the end-to-end benchmark, on 127.0.0.1:
+// HTTP/1.1 over plain TCP and over TLS, and HTTP/2 over TLS (ALPN "h2",
+// HTTP/1.1 for a client that offers only that). Every answer is built once
+// at start-up (status line, headers and body in one buffer) and written
+// whole, so a request costs a read, a lookup and a write. Connections are
+// kept alive, one thread each.
 //
 // Usage: valmora_canned_body_server CERT_PEM KEY_PEM LARGE_PAGE_BYTES [DELAY_MS]
 // DELAY_MS (0) holds every answer back that long after its request, as a
-// distant service would: per request, so answers on other connections do
-// not wait for it.
-// Prints "http PORT https PORT" once both listen, and ends when its standard
-// input reaches its end (the benchmark holds the other end of that pipe).
+// distant service would: per request, so answers on other connections or
+// other HTTP/2 streams do not wait for it.
+// Prints "http PORT https PORT h2 PORT" once all three listen, and ends when
+// its standard input reaches its end (the benchmark holds the other end of
+// that pipe). The https port offers no ALPN, so its clients speak HTTP/1.1.
 //
 // Paths: /version, /vendors (500 branches), /prices/20, /prices/1000,
 // /prices/large; /cpu answers the server's own CPU time in nanoseconds, so
@@ -30,6 +32,7 @@
 #include "canned_answers.hpp"
 #include "canned_bodies.hpp"
 #include "http1_connection.hpp"
+#include "http2_connection.hpp"
 
 namespace {
 
@@ -37,6 +40,26 @@ using namespace valmora::end_to_end;
 
 // Built before the first connection and only read afterwards.
 AnswerTable g_answers;
+
+// ALPN, server side: HTTP/2 when the client offers it, else HTTP/1.1.
+int choose_protocol(SSL* /*tls*/, const unsigned char** chosen, unsigned char* chosen_length,
+                    const unsigned char* offered, unsigned int offered_length, void* /*arg*/) {
+  static const unsigned char kOurs[] = "\x02h2\x08http/1.1";
+  unsigned char* out = nullptr;
+  if (SSL_select_next_proto(&out, chosen_length, kOurs, sizeof kOurs - 1, offered,
+                            offered_length) != OPENSSL_NPN_NEGOTIATED) {
+    return SSL_TLSEXT_ERR_NOACK;
+  }
+  *chosen = out;
+  return SSL_TLSEXT_ERR_OK;
+}
+
+bool chose_http2(const SSL* tls) {
+  const unsigned char* protocol = nullptr;
+  unsigned int length = 0;
+  SSL_get0_alpn_selected(tls, &protocol, &length);
+  return std::string_view(reinterpret_cast<const char*>(protocol), length) == "h2";
+}
 
 // `tls_context` is null on the plain port.
 void serve(int fd, SSL_CTX* tls_context) {
@@ -51,7 +74,11 @@ void serve(int fd, SSL_CTX* tls_context) {
     close(fd);
     return;
   }
-  serve_http1(fd, tls, g_answers);
+  if (chose_http2(tls)) {
+    serve_http2(fd, tls, g_answers);
+  } else {
+    serve_http1(fd, tls, g_answers);
+  }
 }
 
 int listen_on_loopback(int& port) {
@@ -107,18 +134,23 @@ int main(int argc, char** argv) {
   if (argc == 5) g_answers.delay = std::chrono::milliseconds(std::strtoul(argv[4], nullptr, 10));
 
   SSL_CTX* https_context = tls_context(argv[1], argv[2]);
-  if (https_context == nullptr) return 1;
+  SSL_CTX* h2_context = tls_context(argv[1], argv[2]);
+  if (https_context == nullptr || h2_context == nullptr) return 1;
+  SSL_CTX_set_alpn_select_cb(h2_context, choose_protocol, nullptr);
   int http_port = 0;
   int https_port = 0;
+  int h2_port = 0;
   const int http = listen_on_loopback(http_port);
   const int https = listen_on_loopback(https_port);
-  if (http < 0 || https < 0) {
+  const int h2 = listen_on_loopback(h2_port);
+  if (http < 0 || https < 0 || h2 < 0) {
     std::perror("listen");
     return 1;
   }
   std::thread(accept_forever, http, nullptr).detach();
   std::thread(accept_forever, https, https_context).detach();
-  std::printf("http %d https %d\n", http_port, https_port);
+  std::thread(accept_forever, h2, h2_context).detach();
+  std::printf("http %d https %d h2 %d\n", http_port, https_port, h2_port);
   (void)std::fflush(stdout);
 
   char ignored[64];
