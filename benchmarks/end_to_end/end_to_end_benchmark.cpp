@@ -4,11 +4,15 @@
 // from other work on the machine falls on both alike; the figures are the
 // medians over the rounds, the ratios are medians of the per-round ratios.
 //
+// The latency scenarios measure instead how throughput grows with the
+// requests the server keeps in flight, against a canned-body server that
+// answers late (see latency_scenario.hpp).
+//
 // Usage: valmora_end_to_end_benchmark [--rounds N] [--only TEXT] [--server PATH] [--tiny]
-// --only runs only the scenarios whose name holds TEXT (e.g. "vendor");
-// --server measures another build of the server (e.g. an older one).
-// --tiny runs every scenario once with a few requests and a small "large"
-// page: it checks that the benchmark works, its figures mean nothing.
+// --only runs only the scenarios whose name holds TEXT (e.g. "vendor",
+// "latency"); --server measures another build of the server (e.g. an older
+// one). --tiny runs every scenario once with a few requests and a small
+// "large" page: it checks that the benchmark works, its figures mean nothing.
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -24,6 +29,8 @@
 #include "canned_server_process.hpp"
 #include "child_process.hpp"
 #include "figures.hpp"
+#include "latency_figures.hpp"
+#include "latency_scenario.hpp"
 #include "requests.hpp"
 #include "server_under_test.hpp"
 
@@ -207,11 +214,22 @@ int main(int argc, char** argv) {
     make_certificate(dir);
     CannedServer server = start_canned_server(dir, large_bytes, std::chrono::milliseconds{0});
     Runner runner{options.server, server, dir, BareCurlLoop((dir / "cert.pem").string())};
+    const auto unselected = [&](const auto& scenario) {
+      return scenario.name.find(options.only) == std::string::npos;
+    };
 
     std::vector<Scenario> all = scenarios(options.tiny);
-    std::erase_if(all, [&](const Scenario& scenario) {
-      return scenario.name.find(options.only) == std::string::npos;
-    });
+    std::erase_if(all, unselected);
+    std::vector<LatencyScenario> latency = latency_scenarios(options.tiny);
+    std::erase_if(latency, unselected);
+    std::vector<LatencyFigures> latency_figures;
+    latency_figures.reserve(latency.size());
+    for (const LatencyScenario& scenario : latency) {
+      latency_figures.push_back(empty_latency_figures(scenario));
+    }
+    // Its own canned-body server, every answer late; its "large" page unused.
+    std::optional<CannedServer> delayed;
+    if (!latency.empty()) delayed = start_canned_server(dir, 1, kLatencyDelay);
     std::vector<ScenarioFigures> figures(all.size());
     StartupFigures startup;
     for (std::size_t round = 0; round < options.rounds; ++round) {
@@ -222,10 +240,15 @@ int main(int argc, char** argv) {
         figures[i].bare.push_back(runner.measure_bare(all[i], figures[i].body_bytes));
         if (round % 2 == 1) figures[i].server.push_back(runner.measure_server(all[i]));
       }
+      for (std::size_t i = 0; i < latency.size(); ++i) {
+        const LatencyRunner latency_runner{options.server, *delayed, dir / "cert.pem"};
+        latency_runner.measure_round(latency[i], round, latency_figures[i]);
+      }
       for (int i = 0; i < (options.tiny ? 1 : 3); ++i) runner.measure_startup(startup);
     }
-    print_report(figures, startup);
+    print_report(figures, startup, latency_figures);
     finish_child(server.process);
+    if (delayed) finish_child(delayed->process);
     std::filesystem::remove_all(dir);
     return 0;
   } catch (const std::exception& error) {
