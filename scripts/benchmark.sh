@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the server in Release and runs the end-to-end benchmark: the server
 # beside a bare libcurl loop against a canned-body server on 127.0.0.1.
-# Arguments go to the benchmark (--rounds N, --tiny).
+# Arguments go to the benchmark (--rounds N, --only TEXT, --tiny).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

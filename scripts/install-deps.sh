@@ -9,7 +9,7 @@ packages=(
   # Tests, benchmarks, the clang sanitizer build and the stand-in price API.
   ninja-build pkg-config clang libclang-rt-14-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libcpp-httplib-dev libsimdjson-dev
+  libcpp-httplib-dev libsimdjson-dev libnghttp2-dev
   openssl curl nghttp2-server tinyproxy microsocks
   # The Debian package and its test (cpack -G DEB, dpkg-shlibdeps, dpkg-deb).
   dpkg-dev file

@@ -54,6 +54,24 @@ void finish_child(ChildProcess& child) {
   }
 }
 
+FinishedChild run_to_end(const std::vector<std::string>& argv,
+                         const std::vector<std::string>& environment) {
+  ChildProcess child = start_child(argv, environment);
+  close(child.input);
+  child.input = -1;
+  FinishedChild finished;
+  char buffer[4096];
+  for (ssize_t got = 0; (got = read(child.output, buffer, sizeof buffer)) > 0;) {
+    finished.output.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(child.output);
+  child.output = -1;
+  int status = 0;
+  waitpid(child.pid, &status, 0);
+  finished.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return finished;
+}
+
 // schedstat's first field is the time spent on a CPU, in nanoseconds, per
 // thread; the sum over the threads is the process's.
 std::uint64_t process_cpu_ns(pid_t pid) {

@@ -23,6 +23,15 @@ ChildProcess start_child(const std::vector<std::string>& argv,
 // Closes the child's input and output and waits for it to end.
 void finish_child(ChildProcess& child);
 
+struct FinishedChild {
+  int status = -1;     // the exit status, -1 when it did not exit
+  std::string output;  // all it wrote to its standard output
+};
+// Starts `argv` with exactly `environment`, its standard input closed, and
+// waits for it to end.
+FinishedChild run_to_end(const std::vector<std::string>& argv,
+                         const std::vector<std::string>& environment);
+
 // The CPU time of all threads of `pid` so far, in nanoseconds.
 std::uint64_t process_cpu_ns(pid_t pid);
 // A "Vm..." line of /proc/PID/status in bytes (e.g. "VmHWM", "VmRSS").

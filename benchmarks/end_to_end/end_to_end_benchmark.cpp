@@ -4,26 +4,34 @@
 // from other work on the machine falls on both alike; the figures are the
 // medians over the rounds, the ratios are medians of the per-round ratios.
 //
+// The latency scenarios measure instead how throughput grows with the
+// requests the server keeps in flight, against a canned-body server that
+// answers late (see latency_scenario.hpp).
+//
 // Usage: valmora_end_to_end_benchmark [--rounds N] [--only TEXT] [--server PATH] [--tiny]
-// --only runs only the scenarios whose name holds TEXT (e.g. "vendor");
-// --server measures another build of the server (e.g. an older one).
-// --tiny runs every scenario once with a few requests and a small "large"
-// page: it checks that the benchmark works, its figures mean nothing.
-#include <sys/wait.h>
+// --only runs only the scenarios whose name holds TEXT (e.g. "vendor",
+// "latency"); --server measures another build of the server (e.g. an older
+// one). --tiny runs every scenario once with a few requests and a small
+// "large" page: it checks that the benchmark works, its figures mean nothing.
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "bare_curl_loop.hpp"
+#include "canned_server_process.hpp"
 #include "child_process.hpp"
 #include "figures.hpp"
+#include "latency_figures.hpp"
+#include "latency_scenario.hpp"
+#include "requests.hpp"
 #include "server_under_test.hpp"
 
 namespace {
@@ -60,15 +68,7 @@ Options parse_options(int argc, char** argv) {
 }
 
 int run_and_wait(const std::vector<std::string>& argv) {
-  ChildProcess child = start_child(argv, {"PATH=/usr/bin:/bin"});
-  char ignored[4096];
-  while (read(child.output, ignored, sizeof ignored) > 0) {
-  }
-  int status = 0;
-  close(child.input);
-  close(child.output);
-  waitpid(child.pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run_to_end(argv, {"PATH=/usr/bin:/bin"}).status;
 }
 
 // A throw-away self-signed certificate for 127.0.0.1, trusted by both clients.
@@ -78,34 +78,6 @@ void make_certificate(const std::filesystem::path& dir) {
                                    dir / "key.pem", "-out", dir / "cert.pem", "-days", "2", "-subj",
                                    "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
   if (status != 0) throw std::runtime_error("openssl could not make a certificate");
-}
-
-struct CannedServer {
-  ChildProcess process;
-  std::string http_base;
-  std::string https_base;
-};
-
-CannedServer start_canned_server(const std::filesystem::path& dir, std::size_t large_bytes) {
-  CannedServer server;
-  server.process = start_child(
-      {VALMORA_CANNED_BODY_SERVER, dir / "cert.pem", dir / "key.pem", std::to_string(large_bytes)},
-      {});
-  char line[128] = {};
-  std::size_t used = 0;
-  while (used < sizeof line - 1 && std::strchr(line, '\n') == nullptr) {
-    const ssize_t got = read(server.process.output, line + used, sizeof line - 1 - used);
-    if (got <= 0) throw std::runtime_error("the canned-body server did not start");
-    used += static_cast<std::size_t>(got);
-  }
-  int http = 0;
-  int https = 0;
-  if (std::sscanf(line, "http %d https %d", &http, &https) != 2) {
-    throw std::runtime_error("the canned-body server said: " + std::string(line));
-  }
-  server.http_base = "http://127.0.0.1:" + std::to_string(http) + "/";
-  server.https_base = "https://127.0.0.1:" + std::to_string(https) + "/";
-  return server;
 }
 
 // The canned-body server's CPU time, asked over a connection of its own.
@@ -135,9 +107,6 @@ struct Scenario {
   bool large;  // the large page: its time and memory are measured
 };
 
-const char* const kPricesParams = R"(,"params":{"branchIds":["1-1000","2-1013"]})";
-const char* const kPricesQuery = "?branchIds=1-1000%2C2-1013";
-
 std::vector<Scenario> scenarios(bool tiny) {
   const auto count = [tiny](std::size_t full) { return tiny ? std::size_t{3} : full; };
   return {
@@ -153,18 +122,13 @@ std::vector<Scenario> scenarios(bool tiny) {
   };
 }
 
-std::string request_line(const Scenario& scenario) {
-  std::string line = R"({"jsonrpc":"2.0","id":1,"method":")" + scenario.method + "\"";
-  if (scenario.method == "product-prices.current-day.get") line += kPricesParams;
-  return line + "}";
+std::string base_of(const Scenario& scenario, const CannedServer& server) {
+  return scenario.https ? server.https_base : server.http_base;
 }
 
-std::vector<std::string> server_environment(const Scenario& scenario, const CannedServer& server,
-                                            const std::filesystem::path& dir) {
-  return {"VALMORA_BASE_URI=" + (scenario.https ? server.https_base : server.http_base),
-          "VALMORA_VERSION_PATH=version", "VALMORA_VENDOR_PATH=vendors",
-          "VALMORA_PRODUCT_PRICES_CURRENT_DAY_PATH=" + scenario.path,
-          "SSL_CERT_FILE=" + (dir / "cert.pem").string()};
+std::vector<std::string> environment_for(const Scenario& scenario, const CannedServer& server,
+                                         const std::filesystem::path& dir) {
+  return server_environment(base_of(scenario, server), scenario.path, dir / "cert.pem");
 }
 
 struct Runner {
@@ -174,8 +138,8 @@ struct Runner {
   BareCurlLoop probe;
 
   Sample measure_server(const Scenario& scenario) {
-    ServerUnderTest valmora(server_program, server_environment(scenario, server, dir));
-    const std::string line = request_line(scenario);
+    ServerUnderTest valmora(server_program, environment_for(scenario, server, dir));
+    const std::string line = request_line(scenario.method);
     if (!valmora.exchange(line, 1 + scenario.requests / 10)) {
       throw std::runtime_error("the server failed on " + scenario.name);
     }
@@ -200,8 +164,7 @@ struct Runner {
 
   Sample measure_bare(const Scenario& scenario, std::size_t& body_bytes) {
     BareCurlLoop bare((dir / "cert.pem").string());
-    std::string url = (scenario.https ? server.https_base : server.http_base) + scenario.path;
-    if (scenario.method == "product-prices.current-day.get") url += kPricesQuery;
+    const std::string url = remote_url(base_of(scenario, server), scenario.path, scenario.method);
     for (std::size_t i = 0; i < 1 + scenario.requests / 10; ++i) {
       if (!bare.get(url)) throw std::runtime_error("the bare loop failed on " + scenario.name);
     }
@@ -225,8 +188,8 @@ struct Runner {
     const Scenario version{"start-up", false, "version.get", "version", 1, false};
     std::uint64_t start = now_ns();
     {
-      ServerUnderTest valmora(server_program, server_environment(version, server, dir));
-      if (!valmora.exchange(request_line(version), 1)) {
+      ServerUnderTest valmora(server_program, environment_for(version, server, dir));
+      if (!valmora.exchange(request_line(version.method), 1)) {
         throw std::runtime_error("the server failed at start-up");
       }
       figures.server_ns.push_back(now_ns() - start);
@@ -249,13 +212,24 @@ int main(int argc, char** argv) {
     if (mkdtemp(dir_template) == nullptr) throw std::runtime_error("mkdtemp failed");
     const std::filesystem::path dir(dir_template);
     make_certificate(dir);
-    CannedServer server = start_canned_server(dir, large_bytes);
+    CannedServer server = start_canned_server(dir, large_bytes, std::chrono::milliseconds{0});
     Runner runner{options.server, server, dir, BareCurlLoop((dir / "cert.pem").string())};
+    const auto unselected = [&](const auto& scenario) {
+      return scenario.name.find(options.only) == std::string::npos;
+    };
 
     std::vector<Scenario> all = scenarios(options.tiny);
-    std::erase_if(all, [&](const Scenario& scenario) {
-      return scenario.name.find(options.only) == std::string::npos;
-    });
+    std::erase_if(all, unselected);
+    std::vector<LatencyScenario> latency = latency_scenarios(options.tiny);
+    std::erase_if(latency, unselected);
+    std::vector<LatencyFigures> latency_figures;
+    latency_figures.reserve(latency.size());
+    for (const LatencyScenario& scenario : latency) {
+      latency_figures.push_back(empty_latency_figures(scenario));
+    }
+    // Its own canned-body server, every answer late; its "large" page unused.
+    std::optional<CannedServer> delayed;
+    if (!latency.empty()) delayed = start_canned_server(dir, 1, kLatencyDelay);
     std::vector<ScenarioFigures> figures(all.size());
     StartupFigures startup;
     for (std::size_t round = 0; round < options.rounds; ++round) {
@@ -266,10 +240,15 @@ int main(int argc, char** argv) {
         figures[i].bare.push_back(runner.measure_bare(all[i], figures[i].body_bytes));
         if (round % 2 == 1) figures[i].server.push_back(runner.measure_server(all[i]));
       }
+      for (std::size_t i = 0; i < latency.size(); ++i) {
+        const LatencyRunner latency_runner{options.server, *delayed, dir / "cert.pem"};
+        latency_runner.measure_round(latency[i], round, latency_figures[i]);
+      }
       for (int i = 0; i < (options.tiny ? 1 : 3); ++i) runner.measure_startup(startup);
     }
-    print_report(figures, startup);
+    print_report(figures, startup, latency_figures);
     finish_child(server.process);
+    if (delayed) finish_child(delayed->process);
     std::filesystem::remove_all(dir);
     return 0;
   } catch (const std::exception& error) {

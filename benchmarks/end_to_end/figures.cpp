@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "latency_figures.hpp"
+
 namespace valmora::end_to_end {
 
 double Sample::requests_per_second() const {
@@ -20,8 +22,6 @@ double Sample::canned_server_cpu_us_per_request() const {
   return static_cast<double>(canned_server_cpu_ns) / 1e3 / static_cast<double>(requests);
 }
 
-namespace {
-
 double median(std::vector<double> values) {
   if (values.empty()) return 0.0;
   std::sort(values.begin(), values.end());
@@ -35,6 +35,8 @@ double median_of(const std::vector<Sample>& samples, double (Sample::*figure)() 
   for (const Sample& sample : samples) values.push_back((sample.*figure)());
   return median(values);
 }
+
+namespace {
 
 // Server / bare over the rounds, each round's pair taken together: the
 // median, and the lowest and highest, whose distance tells how much the
@@ -72,11 +74,14 @@ double median_bytes(const std::vector<Sample>& samples, std::uint64_t Sample::*f
 
 }  // namespace
 
-void print_report(const std::vector<ScenarioFigures>& scenarios, const StartupFigures& startup) {
+void print_report(const std::vector<ScenarioFigures>& scenarios, const StartupFigures& startup,
+                  const std::vector<LatencyFigures>& latency) {
   std::string json = "{\"scenarios\":[";
-  std::printf("%-28s %10s %12s %10s %7s %13s %10s %7s %12s\n", "scenario (medians)", "body KB",
-              "server req/s", "bare req/s", "ratio", "(rounds)", "server CPU", "bare CPU",
-              "canned CPU");
+  if (!scenarios.empty()) {
+    std::printf("%-28s %10s %12s %10s %7s %13s %10s %7s %12s\n", "scenario (medians)", "body KB",
+                "server req/s", "bare req/s", "ratio", "(rounds)", "server CPU", "bare CPU",
+                "canned CPU");
+  }
   for (const ScenarioFigures& s : scenarios) {
     const double server_rps = median_of(s.server, &Sample::requests_per_second);
     const double bare_rps = median_of(s.bare, &Sample::requests_per_second);
@@ -127,15 +132,18 @@ void print_report(const std::vector<ScenarioFigures>& scenarios, const StartupFi
     }
     json += "}";
   }
+  const std::string latency_json = latency.empty() ? "" : print_latency_report(latency);
   const double server_start = median_ns_as_ms(startup.server_ns);
   const double curl_start = median_ns_as_ms(startup.curl_ns);
   std::printf("start-up to the first answer: %.1f ms vs %.1f ms for one curl -s (%.2f x)\n",
               server_start, curl_start, server_start / curl_start);
   char entry[256];
   (void)std::snprintf(entry, sizeof entry,
-                      R"(],"startup":{"server_ms":%.2f,"curl_ms":%.2f,"ratio":%.3f}})",
-                      server_start, curl_start, server_start / curl_start);
+                      R"(],"startup":{"server_ms":%.2f,"curl_ms":%.2f,"ratio":%.3f})", server_start,
+                      curl_start, server_start / curl_start);
   json += entry;
+  if (!latency.empty()) json += ",\"latency\":" + latency_json;
+  json += "}";
   std::printf("%s\n", json.c_str());
 }
 

@@ -35,7 +35,16 @@ struct StartupFigures {
   std::vector<std::uint64_t> curl_ns;
 };
 
-// A table for people, then one JSON line with every figure.
-void print_report(const std::vector<ScenarioFigures>& scenarios, const StartupFigures& startup);
+// The median of `values`, and of one figure over `samples`; 0 when empty.
+double median(std::vector<double> values);
+double median_of(const std::vector<Sample>& samples, double (Sample::*figure)() const);
+
+struct LatencyFigures;
+
+// A table for people, then one JSON line with every figure. The latency
+// scenarios have tables of their own; when there are none, their member
+// is left out of the JSON line.
+void print_report(const std::vector<ScenarioFigures>& scenarios, const StartupFigures& startup,
+                  const std::vector<LatencyFigures>& latency);
 
 }  // namespace valmora::end_to_end

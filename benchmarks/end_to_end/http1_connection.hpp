@@ -1,0 +1,16 @@
+#pragma once
+
+#include <openssl/ssl.h>
+
+#include "canned_answers.hpp"
+
+// One HTTP/1.1 connection of the canned-body server, kept alive until the
+// peer goes. Requests on it are answered one after the other, each after the
+// table's delay, so a waiting answer holds back only its own connection.
+namespace valmora::end_to_end {
+
+// `tls` is the connection's TLS session after its handshake, or null for
+// plain HTTP; it is freed here, and `fd` closed.
+void serve_http1(int fd, SSL* tls, const AnswerTable& answers);
+
+}  // namespace valmora::end_to_end
