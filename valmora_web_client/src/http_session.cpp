@@ -20,6 +20,8 @@ constexpr unsigned kMaxRedirects = 10;
 
 constexpr long kReceiveBufferSize = 512L * 1024L;
 
+constexpr std::size_t kIdleConnectionsPerTransfer = 4;
+
 // The longest wait for the network in one drive, so that a caller waiting
 // on more than the network gets a turn now and then.
 constexpr int kLongestWaitMs = 1000;
@@ -152,6 +154,12 @@ HttpSession::Transfer* HttpSession::acquire_transfer() {
   auto transfer = std::make_unique<Transfer>();
   if (!configure_transfer(*transfer)) return nullptr;
   transfers_.push_back(std::move(transfer));
+  // libcurl keeps four idle connections per easy handle that is in the
+  // multi handle at the moment: as a round of GETs ends, it would close
+  // the connections the next round needs. Keep four per GET that has ever
+  // run at once instead.
+  (void)curl_multi_setopt(multi_.get(), CURLMOPT_MAXCONNECTS,
+                          static_cast<long>(kIdleConnectionsPerTransfer * transfers_.size()));
   return transfers_.back().get();
 }
 

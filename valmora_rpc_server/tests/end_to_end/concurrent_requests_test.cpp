@@ -177,6 +177,22 @@ TEST_F(ConcurrentRequestsTest, AnswersWhatWasReadBeforeTheInputEnds) {
   }
 }
 
+// Half a line waits for its end without holding back the answers to the
+// lines before it.
+TEST_F(ConcurrentRequestsTest, AnswersWhileTheNextLineIsOnlyHalfWritten) {
+  server_.answer_at("/api/version", StubAnswer(200, kVersionBody).after(milliseconds(100)));
+  ServerSession session(environment_with(server_, "4"));
+  ASSERT_TRUE(session.ok());
+  const std::string second = request("2", "version.get");
+  ASSERT_TRUE(session.send(request("1", "version.get") + "\n" + second.substr(0, 10)));
+  EXPECT_EQ(session.next_answer("the first line"), result("1", kVersionResult));
+  ASSERT_TRUE(session.send(second.substr(10) + "\n"));
+  EXPECT_EQ(session.next_answer(second), result("2", kVersionResult));
+  const Finished finished = session.finish();
+  EXPECT_EQ(finished.out, "");
+  EXPECT_EQ(finished.status, 0);
+}
+
 TEST_F(ConcurrentRequestsTest, ReportsAClosedStandardOutputOnceWithRequestsInFlight) {
   server_.answer_at("/api/version", StubAnswer(200, kVersionBody).after(milliseconds(200)));
   Launch launch(lines({request("1", "version.get"), request("2", "version.get"),

@@ -215,17 +215,25 @@ ServerSession::~ServerSession() {
 }
 
 std::string ServerSession::ask(const std::string& line) {
-  const std::string bytes = line + "\n";
+  if (!send(line + "\n")) return {};
+  return next_answer(line);
+}
+
+bool ServerSession::send(const std::string& bytes) {
   std::size_t sent = 0;
   while (sent < bytes.size()) {
     const ssize_t count = write(stdin_fd_, bytes.data() + sent, bytes.size() - sent);
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) {
       ADD_FAILURE() << "the server took no input: " << std::generic_category().message(errno);
-      return {};
+      return false;
     }
     sent += static_cast<std::size_t>(count);
   }
+  return true;
+}
+
+std::string ServerSession::next_answer(const std::string& line) {
   while (pending_out_.find('\n') == std::string::npos) {
     pollfd ready{stdout_fd_, POLLIN, 0};
     const int polled = poll(&ready, 1, 60'000);

@@ -64,6 +64,12 @@ class ServerSession {
   // without its line feed; empty, with a test failure, when none comes
   // within a minute or the server ends.
   std::string ask(const std::string& line);
+  // Writes `bytes` as they are; false, with a test failure, when the server
+  // does not take them.
+  bool send(const std::string& bytes);
+  // The next line of output, as `ask` waits for it; `line` names what it
+  // answers in a failure.
+  std::string next_answer(const std::string& line);
   // Closes the input and waits for the end: the rest of the output and what
   // the server wrote on standard error.
   Finished finish();

@@ -45,20 +45,30 @@ class LineReader {
         start_ = buffer_.size();
         return std::optional<std::string_view>(line);
       }
+      // A read that failed while looking ahead fails here, after the lines
+      // that came before it.
+      if (failure_) return fail(std::move(*failure_));
       VALMORA_TRY(read_chunk());
     }
   }
 
-  // Whether next_line() would return without waiting for the source.
-  bool can_read_without_waiting() const {
-    if (ended_ ||
-        std::memchr(buffer_.data() + scanned_, '\n', buffer_.size() - scanned_) != nullptr) {
-      return true;
-    }
-    if constexpr (WaitableSource<Source>) {
-      return source_.readable_now();
-    } else {
-      return true;
+  // Takes in what the source holds now, without waiting for more, and tells
+  // whether next_line() would then return at once: with a line, the end or
+  // a failure. A source that never waits always would.
+  bool line_ready_without_waiting() {
+    while (true) {
+      if (ended_ || failure_ ||
+          std::memchr(buffer_.data() + scanned_, '\n', buffer_.size() - scanned_) != nullptr) {
+        return true;
+      }
+      scanned_ = buffer_.size();
+      if constexpr (WaitableSource<Source>) {
+        if (!source_.readable_now()) return false;
+      } else {
+        return true;
+      }
+      auto read = read_chunk();
+      if (!read) failure_ = std::move(read).error();
     }
   }
 
@@ -102,6 +112,7 @@ class LineReader {
   std::size_t start_ = 0;    // first byte of the line not yet handed out
   std::size_t scanned_ = 0;  // bytes before this hold no line feed after start_
   bool ended_ = false;
+  std::optional<ProcessError> failure_;  // of a read while looking ahead
 };
 
 }  // namespace valmora::rpc_server::adapters

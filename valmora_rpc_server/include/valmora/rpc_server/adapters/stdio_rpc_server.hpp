@@ -138,7 +138,7 @@ Result<void, ProcessError> run_with_io(const Handler& handler, Source input, Sin
   const auto has_room = [&] { return !input_ended && in_flight.size() < max_in_flight; };
   while (true) {
     // Input is waited for only when nothing else is.
-    while (has_room() && (in_flight.empty() || lines.can_read_without_waiting())) {
+    while (has_room() && (in_flight.empty() || lines.line_ready_without_waiting())) {
       auto next = lines.next_line();
       if (!next || !*next) {
         if (!next) input_failure = std::move(next).error();
