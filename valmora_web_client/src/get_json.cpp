@@ -2,7 +2,7 @@
 
 namespace valmora::web_client {
 
-Result<HttpResponse, SourceFailure> judge_answer(GetOutcome outcome) {
+Result<HttpResponse, SourceFailure> judge_answer(GetOutcome&& outcome) {
   if (!outcome) {
     return fail(SourceFailure{SourceFailure::Kind::SourceUnavailable, outcome.error().message()});
   }

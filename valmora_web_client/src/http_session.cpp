@@ -128,9 +128,11 @@ bool HttpSession::configure() {
   share_.reset(curl_share_init());
   multi_.reset(curl_multi_init());
   if (!share_ || !multi_) return false;
-  // The calls are serialised, so the share needs no locks of its own.
-  if (curl_share_setopt(share_.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION) != CURLSHE_OK) {
-    return false;
+  // The calls are serialised, so the share needs no locks of its own. The
+  // easy handles share TLS sessions, and names resolved, through it (its
+  // name cache is cheaper to keep than the multi handle's own).
+  for (const curl_lock_data data : {CURL_LOCK_DATA_SSL_SESSION, CURL_LOCK_DATA_DNS}) {
+    if (curl_share_setopt(share_.get(), CURLSHOPT_SHARE, data) != CURLSHE_OK) return false;
   }
   for (const auto& [name, value] : settings_.headers) {
     const std::string line = header_line(name, value);
@@ -264,14 +266,14 @@ bool HttpSession::set_environment_proxy(Transfer& transfer, const url::Url& url)
 GetOutcome HttpSession::get(const url::Url& target) {
   const std::lock_guard<std::mutex> lock(mutex_);
   std::optional<GetOutcome> outcome;
-  start_locked(target, [&outcome](GetOutcome ended) { outcome = std::move(ended); });
+  start_locked(target, [&outcome](GetOutcome&& ended) { outcome = std::move(ended); });
   while (!outcome) drive_locked(-1);
   return std::move(*outcome);
 }
 
-void HttpSession::start_get(const url::Url& target, GetDone done) {
+void HttpSession::start_get(url::Url target, GetDone done) {
   const std::lock_guard<std::mutex> lock(mutex_);
-  start_locked(target, std::move(done));
+  start_locked(std::move(target), std::move(done));
 }
 
 void HttpSession::drive(int wake_fd) {
@@ -279,18 +281,19 @@ void HttpSession::drive(int wake_fd) {
   drive_locked(wake_fd);
 }
 
-void HttpSession::start_locked(const url::Url& target, GetDone done) {
+void HttpSession::start_locked(url::Url target, GetDone done) {
   if (!is_requestable(target)) return done(fail(HttpError{HttpError::Kind::Builder, target}));
   if (always_fails_) return done(fail(HttpError{HttpError::Kind::Request, target}));
   Transfer* const transfer = acquire_transfer();
   if (transfer == nullptr) return done(fail(HttpError{HttpError::Kind::Request, target}));
-  transfer->target = target;
+  transfer->target = std::move(target);
   transfer->redirected.reset();
   transfer->redirects = 0;
   transfer->started = std::chrono::steady_clock::now();
   if (!send_hop(*transfer, total_timeout_ms_)) {
+    HttpError error{HttpError::Kind::Request, std::move(*transfer->target)};
     release_transfer(*transfer);
-    return done(fail(HttpError{HttpError::Kind::Request, target}));
+    return done(fail(std::move(error)));
   }
   transfer->done = std::move(done);
 }
@@ -378,7 +381,7 @@ std::optional<GetOutcome> HttpSession::settle_hop(Transfer& transfer, CURLcode c
   const auto status = static_cast<std::uint16_t>(std::clamp(transfer.status, 0L, 999L));
   std::string reason = display_reason_phrase(status, transfer.sent_reason);
   const bool body_failed = code != CURLE_OK;
-  url::Url url = transfer.redirected ? std::move(*transfer.redirected) : *transfer.target;
+  url::Url url = std::move(transfer.redirected ? *transfer.redirected : *transfer.target);
   return HttpResponse{status, std::move(reason), std::move(url), std::move(transfer.body),
                       body_failed};
 }

@@ -72,7 +72,7 @@ class HttpSession {
   ~HttpSession();
 
   GetOutcome get(const url::Url& target);
-  void start_get(const url::Url& target, GetDone done);
+  void start_get(url::Url target, GetDone done);
   void drive(int wake_fd);
 
   bool verbose() const noexcept { return settings_.verbose; }
@@ -118,7 +118,7 @@ class HttpSession {
   bool configure_transfer(Transfer& transfer);
   void release_transfer(Transfer& transfer);
 
-  void start_locked(const url::Url& target, GetDone done);
+  void start_locked(url::Url target, GetDone done);
   void drive_locked(int wake_fd);
   // Settles every hop that has ended; how many GETs ended.
   std::size_t settle_finished();

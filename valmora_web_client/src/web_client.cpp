@@ -12,8 +12,8 @@ Result<url::Url, WebClientError> WebClient::resolve_url(std::string_view path) c
 
 GetOutcome WebClient::get(const url::Url& url) const { return session_->get(url); }
 
-void WebClient::start_get(const url::Url& url, GetDone done) const {
-  session_->start_get(url, std::move(done));
+void WebClient::start_get(url::Url url, GetDone done) const {
+  session_->start_get(std::move(url), std::move(done));
 }
 
 void WebClient::drive(int wake_fd) const { session_->drive(wake_fd); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -11,6 +12,13 @@
 
 namespace valmora::web_client {
 
+// The GET that a later value waits on, held on its own so that turning the
+// value moves a pointer instead of the URL.
+struct PlannedGet {
+  WebClient client;
+  url::Url url;
+};
+
 // A value had now, or after one GET: the GET's URL, the client that sends
 // it, and the function that turns its outcome into the value. A caller that
 // can wait calls `wait`; one that works on several at once calls `start` and
@@ -18,11 +26,12 @@ namespace valmora::web_client {
 template <class T>
 class Fetch {
  public:
-  using Finish = std::function<T(GetOutcome)>;
+  using Finish = std::function<T(GetOutcome&&)>;
 
   static Fetch ready(T value) { return Fetch(std::move(value)); }
   static Fetch after_get(WebClient client, url::Url url, Finish finish) {
-    return Fetch(Pending{std::move(client), std::move(url), std::move(finish)});
+    return Fetch(Later{std::make_unique<PlannedGet>(PlannedGet{std::move(client), std::move(url)}),
+                       std::move(finish)});
   }
 
   bool is_ready() const noexcept { return std::holds_alternative<T>(state_); }
@@ -30,14 +39,14 @@ class Fetch {
   // The value turned by `next` (a copyable function of T) once it is had.
   template <class Next>
   auto then(Next next) && -> Fetch<std::invoke_result_t<Next&, T&&>> {
-    using Later = Fetch<std::invoke_result_t<Next&, T&&>>;
-    if (auto* value = std::get_if<T>(&state_)) return Later::ready(next(std::move(*value)));
-    Pending& pending = std::get<Pending>(state_);
-    return Later::after_get(
-        std::move(pending.client), std::move(pending.url),
-        [finish = std::move(pending.finish), next = std::move(next)](GetOutcome outcome) mutable {
+    using Turned = Fetch<std::invoke_result_t<Next&, T&&>>;
+    if (auto* value = std::get_if<T>(&state_)) return Turned::ready(next(std::move(*value)));
+    Later& later = std::get<Later>(state_);
+    return Turned(typename Turned::Later{
+        std::move(later.get),
+        [finish = std::move(later.finish), next = std::move(next)](GetOutcome&& outcome) mutable {
           return next(finish(std::move(outcome)));
-        });
+        }});
   }
 
   // Hands the value to `done`: at once when it is had or the GET cannot be
@@ -47,31 +56,34 @@ class Fetch {
       done(std::move(*value));
       return std::nullopt;
     }
-    Pending& pending = std::get<Pending>(state_);
-    pending.client.start_get(pending.url,
-                             [finish = std::move(pending.finish), done = std::move(done)](
-                                 GetOutcome outcome) mutable { done(finish(std::move(outcome))); });
-    return std::move(pending.client);
+    Later& later = std::get<Later>(state_);
+    PlannedGet& get = *later.get;
+    get.client.start_get(std::move(get.url),
+                         [finish = std::move(later.finish), done = std::move(done)](
+                             GetOutcome&& outcome) mutable { done(finish(std::move(outcome))); });
+    return std::move(get.client);
   }
 
   // The value, sending the GET first when there is one.
   T wait() && {
     if (auto* value = std::get_if<T>(&state_)) return std::move(*value);
-    Pending& pending = std::get<Pending>(state_);
-    return pending.finish(pending.client.get(pending.url));
+    Later& later = std::get<Later>(state_);
+    return later.finish(later.get->client.get(later.get->url));
   }
 
  private:
-  struct Pending {
-    WebClient client;
-    url::Url url;
+  template <class>
+  friend class Fetch;
+
+  struct Later {
+    std::unique_ptr<PlannedGet> get;
     Finish finish;
   };
 
   explicit Fetch(T value) : state_(std::in_place_index<0>, std::move(value)) {}
-  explicit Fetch(Pending pending) : state_(std::in_place_index<1>, std::move(pending)) {}
+  explicit Fetch(Later later) : state_(std::in_place_index<1>, std::move(later)) {}
 
-  std::variant<T, Pending> state_;
+  std::variant<T, Later> state_;
 };
 
 }  // namespace valmora::web_client

@@ -41,7 +41,7 @@ Error to_source_error(SourceFailure failure) {
 // whole; any other status from 400 to 599 is SourceUnavailable; a body that
 // did not arrive whole is InvalidResponse. Every other status gives the
 // response.
-Result<HttpResponse, SourceFailure> judge_answer(GetOutcome outcome);
+Result<HttpResponse, SourceFailure> judge_answer(GetOutcome&& outcome);
 
 // One GET of `url`, judged, then its body decoded by `decode` (a function of
 // the body text returning a Result); a body it refuses is InvalidResponse.
@@ -49,16 +49,17 @@ template <class Decode>
 auto fetch_json(const WebClient& client, url::Url url, Decode decode)
     -> Fetch<Result<typename decltype(decode(std::string_view()))::value_type, SourceFailure>> {
   using Decoded = Result<typename decltype(decode(std::string_view()))::value_type, SourceFailure>;
-  return Fetch<Decoded>::after_get(client, std::move(url), [decode](GetOutcome outcome) -> Decoded {
-    Result<HttpResponse, SourceFailure> response = judge_answer(std::move(outcome));
-    if (!response) return fail(std::move(response).error());
-    auto decoded = decode(std::string_view(response->body));
-    if (!decoded) {
-      return fail(
-          SourceFailure{SourceFailure::Kind::InvalidResponse, response->decode_error_message()});
-    }
-    return std::move(decoded).value();
-  });
+  return Fetch<Decoded>::after_get(
+      client, std::move(url), [decode](GetOutcome&& outcome) -> Decoded {
+        Result<HttpResponse, SourceFailure> response = judge_answer(std::move(outcome));
+        if (!response) return fail(std::move(response).error());
+        auto decoded = decode(std::string_view(response->body));
+        if (!decoded) {
+          return fail(SourceFailure{SourceFailure::Kind::InvalidResponse,
+                                    response->decode_error_message()});
+        }
+        return std::move(decoded).value();
+      });
 }
 
 }  // namespace valmora::web_client

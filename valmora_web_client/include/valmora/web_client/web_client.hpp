@@ -21,7 +21,7 @@ class HttpSession;
 using GetOutcome = Result<HttpResponse, HttpError>;
 // Where a started GET's outcome goes. It is called once, from `start_get`
 // itself or from a later `drive`, and must not call back into the client.
-using GetDone = std::function<void(GetOutcome)>;
+using GetDone = std::function<void(GetOutcome&&)>;
 
 // The built web client: the base URL and a shared handle to one HTTP client.
 // Copies are cheap and share the client, its connections, TLS sessions and
@@ -44,7 +44,7 @@ class WebClient {
   // client's connections (streams of one HTTP/2 connection, or one HTTP/1.1
   // connection each). `done` gets the outcome, at once when the GET cannot
   // be sent, else from a later `drive`.
-  void start_get(const url::Url& url, GetDone done) const;
+  void start_get(url::Url url, GetDone done) const;
 
   // Moves every started GET along: waits until one of them can progress,
   // `wake_fd` (when not -1) is readable, or about a second has passed, then
