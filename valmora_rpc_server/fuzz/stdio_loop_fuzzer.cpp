@@ -117,5 +117,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ++answers;
   }
   if (answers != expected.answers) __builtin_trap();
+
+  // Reading ahead changes nothing but when lines are read: the same
+  // answers, the same end.
+  std::string ahead_output;
+  const std::size_t in_flight = 2 + seed % 15;
+  const auto ahead = valmora::rpc_server::adapters::run_with_io(
+      EchoHandler{}, PieceSource{input, PieceSizes{~seed}},
+      PieceSink{&ahead_output, PieceSizes{seed}}, in_flight);
+  if (ahead.has_value() != run.has_value() || ahead_output != output) __builtin_trap();
+  if (!ahead && !(ahead.error() == run.error())) __builtin_trap();
   return 0;
 }
