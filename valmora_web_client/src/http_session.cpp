@@ -6,7 +6,9 @@
 #include <limits>
 #include <string_view>
 
+#include "diagnostics.hpp"
 #include "reason_phrase.hpp"
+#include "secret_redaction.hpp"
 
 namespace valmora::web_client {
 
@@ -90,6 +92,8 @@ bool append_line(CurlHeaderList& list, const std::string& line) {
 
 void HttpSession::Transfer::start_hop() {
   body = std::string();
+  error_text[0] = '\0';
+  body_over_limit = false;
   awaiting_status_line = true;
   head_complete = false;
   discard_body = false;
@@ -229,7 +233,9 @@ bool HttpSession::configure_transfer(Transfer& transfer) {
   set(curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &HttpSession::on_body));
   set(curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer));
   if (settings_.verbose) {
-    // The diagnostics go to a sink that drops them: nothing reaches stderr.
+    set(curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, transfer.error_text.data()));
+  }
+  if (settings_.trace) {
     set(curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, &HttpSession::on_debug));
     set(curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L));
   }
@@ -282,15 +288,25 @@ void HttpSession::drive(int wake_fd) {
 }
 
 void HttpSession::start_locked(url::Url target, GetDone done) {
-  if (!is_requestable(target)) return done(fail(HttpError{HttpError::Kind::Builder, target}));
-  if (always_fails_) return done(fail(HttpError{HttpError::Kind::Request, target}));
+  if (!is_requestable(target)) {
+    diagnose(target, "not an http or https URL with a host");
+    return done(fail(HttpError{HttpError::Kind::Builder, target}));
+  }
+  if (always_fails_) {
+    diagnose(target, "a time-out of 0 ms lets no request through");
+    return done(fail(HttpError{HttpError::Kind::Request, target}));
+  }
   Transfer* const transfer = acquire_transfer();
-  if (transfer == nullptr) return done(fail(HttpError{HttpError::Kind::Request, target}));
+  if (transfer == nullptr) {
+    diagnose(target, "out of memory");
+    return done(fail(HttpError{HttpError::Kind::Request, target}));
+  }
   transfer->target = std::move(target);
   transfer->redirected.reset();
   transfer->redirects = 0;
   transfer->started = std::chrono::steady_clock::now();
   if (!send_hop(*transfer, total_timeout_ms_)) {
+    diagnose(*transfer->target, "out of memory");
     HttpError error{HttpError::Kind::Request, std::move(*transfer->target)};
     release_transfer(*transfer);
     return done(fail(std::move(error)));
@@ -347,16 +363,21 @@ std::size_t HttpSession::settle_finished() {
 
 std::optional<GetOutcome> HttpSession::settle_hop(Transfer& transfer, CURLcode code) {
   if (!transfer.head_complete) {
+    diagnose(transfer.current_url(), libcurl_cause(transfer, code));
     const auto kind =
         code == CURLE_URL_MALFORMAT ? HttpError::Kind::Builder : HttpError::Kind::Request;
     return fail(HttpError{kind, transfer.current_url()});
   }
   if (is_followed_redirect(transfer.status) && transfer.has_location) {
     if (transfer.redirects == kMaxRedirects) {
+      diagnose(transfer.current_url(), "more than 10 redirects in a row");
       return fail(HttpError{HttpError::Kind::Redirect, transfer.current_url()});
     }
     std::optional<url::Url> next = url::Url::parse(transfer.location, &transfer.current_url());
     if (!next || !is_requestable(*next)) {
+      diagnose(transfer.current_url(),
+               "redirect to a location that is not an http or https URL with a host: " +
+                   redact_password(transfer.location));
       return fail(HttpError{HttpError::Kind::Redirect, transfer.current_url()});
     }
     transfer.redirected = std::move(next);
@@ -368,11 +389,13 @@ std::optional<GetOutcome> HttpSession::settle_hop(Transfer& transfer, CURLcode c
                                std::chrono::steady_clock::now() - transfer.started)
                                .count();
       if (elapsed >= total_timeout_ms_) {
+        diagnose(transfer.current_url(), "the time-out ran out during the redirects");
         return fail(HttpError{HttpError::Kind::Request, transfer.current_url()});
       }
       timeout_ms = total_timeout_ms_ - static_cast<long>(elapsed);
     }
     if (!send_hop(transfer, timeout_ms)) {
+      diagnose(transfer.current_url(), "out of memory");
       return fail(HttpError{HttpError::Kind::Request, transfer.current_url()});
     }
     return std::nullopt;
@@ -381,6 +404,15 @@ std::optional<GetOutcome> HttpSession::settle_hop(Transfer& transfer, CURLcode c
   const auto status = static_cast<std::uint16_t>(std::clamp(transfer.status, 0L, 999L));
   std::string reason = display_reason_phrase(status, transfer.sent_reason);
   const bool body_failed = code != CURLE_OK;
+  if (settings_.verbose && status >= 400 && status <= 599) {
+    write_diagnostic(error_status_line(transfer.current_url(), status, reason, transfer.body));
+  }
+  if (body_failed) {
+    diagnose(transfer.current_url(), transfer.body_over_limit
+                                         ? "the body is larger than the limit of " +
+                                               std::to_string(transfer.max_body_bytes) + " bytes"
+                                         : libcurl_cause(transfer, code));
+  }
   url::Url url = std::move(transfer.redirected ? *transfer.redirected : *transfer.target);
   return HttpResponse{status, std::move(reason), std::move(url), std::move(transfer.body),
                       body_failed};
@@ -414,7 +446,10 @@ std::size_t HttpSession::on_header(char* data, std::size_t size, std::size_t cou
         // A body announced above the limit fails before any of it is read.
         // (CURLOPT_MAXFILESIZE_LARGE would stop at the Content-Length line,
         // before the status and a redirect's Location are known.)
-        if (!transfer.discard_body && announces_too_large_body(transfer)) return 0;
+        if (!transfer.discard_body && announces_too_large_body(transfer)) {
+          transfer.body_over_limit = true;
+          return 0;
+        }
       }
       return length;
     }
@@ -444,6 +479,7 @@ std::size_t HttpSession::on_body(char* data, std::size_t size, std::size_t count
   // Beyond the limit the transfer stops, so an endless body cannot grow
   // the process without bound; the response's body fails.
   if (transfer.max_body_bytes != 0 && length > transfer.max_body_bytes - transfer.body.size()) {
+    transfer.body_over_limit = true;
     return 0;
   }
   try {
@@ -462,9 +498,30 @@ std::size_t HttpSession::on_body(char* data, std::size_t size, std::size_t count
   }
 }
 
-int HttpSession::on_debug(CURL* /*curl*/, curl_infotype /*type*/, char* /*data*/,
-                          std::size_t /*size*/, void* /*user*/) {
+int HttpSession::on_debug(CURL* /*curl*/, curl_infotype type, char* data, std::size_t size,
+                          void* /*user*/) {
+  try {
+    write_diagnostic(trace_lines(type, std::string_view(data, size)));
+  } catch (...) {
+    // Out of memory: the record is dropped, the exchange goes on.
+  }
   return 0;
+}
+
+void HttpSession::diagnose(const url::Url& url, std::string_view cause) const {
+  if (!settings_.verbose) return;
+  try {
+    write_diagnostic(failed_request_line(url, cause));
+  } catch (...) {
+    // Out of memory: the diagnostic is dropped, the answer is not.
+  }
+}
+
+std::string HttpSession::libcurl_cause(const Transfer& transfer, CURLcode code) {
+  // libcurl's own message names the detail ("Connection refused", the
+  // certificate problem); its code's text stands in where it has none.
+  if (transfer.error_text[0] != '\0') return transfer.error_text.data();
+  return curl_easy_strerror(code);
 }
 
 }  // namespace valmora::web_client

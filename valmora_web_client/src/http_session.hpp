@@ -2,12 +2,14 @@
 
 #include <curl/curl.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -53,7 +55,8 @@ struct HttpSessionSettings {
   Milliseconds timeout{0};
   Milliseconds connect_timeout{0};
   std::uint64_t max_body_bytes = 0;  // 0 is no limit
-  bool verbose = false;
+  bool verbose = false;              // a diagnostic on standard error for each failed request
+  bool trace = false;                // and libcurl's records of every exchange
 };
 
 // The HTTP client that every copy of a web client shares: one libcurl multi
@@ -106,6 +109,8 @@ class HttpSession {
     bool has_location = false;
     std::string sent_reason;  // buffers reused from one response to the next
     std::string location;
+    bool body_over_limit = false;
+    std::array<char, CURL_ERROR_SIZE> error_text{};  // libcurl's message, when verbose
 
     const url::Url& current_url() const { return redirected ? *redirected : *target; }
     void start_hop();
@@ -139,6 +144,10 @@ class HttpSession {
   static bool announces_too_large_body(const Transfer& transfer);
   static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user);
   static int on_debug(CURL* curl, curl_infotype type, char* data, std::size_t size, void* user);
+
+  // Tells why a GET of `url` failed on standard error, when verbose.
+  void diagnose(const url::Url& url, std::string_view cause) const;
+  static std::string libcurl_cause(const Transfer& transfer, CURLcode code);
 
   HttpSessionSettings settings_;
   long total_timeout_ms_ = 0;    // as libcurl takes it: 0 is no limit

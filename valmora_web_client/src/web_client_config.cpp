@@ -52,6 +52,7 @@ Result<WebClient, WebClientError> WebClientConfig::build(WebClientConfig config)
   }
 
   settings.verbose = config.log_level > LogLevel::Info;
+  settings.trace = config.log_level == LogLevel::Trace;
   settings.trust_anchors =
       TrustAnchors{environment_text("SSL_CERT_FILE"), environment_text("SSL_CERT_DIR")};
 

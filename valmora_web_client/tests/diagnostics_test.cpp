@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/fixture_server.hpp"
 #include "support/processes.hpp"
@@ -50,32 +53,113 @@ class StderrCapture {
   int saved_;
 };
 
-TEST(DiagnosticsTest, VerboseLevelsWriteNothingToStandardError) {
-  ASSERT_TRUE(test_pki().ok);
-  testing::ScopedEnv env;
-  env.without_proxies().set("SSL_CERT_FILE", test_pki().ca_file).unset("SSL_CERT_DIR");
-  testing::FixtureServer http;
-  testing::FixtureServer https(test_pki().server_cert, test_pki().server_key);
-  testing::FixtureServer stranger(test_pki().stranger_cert, test_pki().stranger_key);
-  ASSERT_TRUE(http.ok() && https.ok() && stranger.ok());
-  const std::string refused = "http://127.0.0.1:" + std::to_string(testing::free_port()) + "/";
-
-  for (const LogLevel level : {LogLevel::Debug, LogLevel::Trace}) {
-    WebClientConfig config;
-    config.base_uri = http.url("/");
-    config.log_level = level;
-    const auto web = WebClientConfig::build(config);
-    ASSERT_TRUE(web);
-    ASSERT_TRUE(WebClientInspection::verbose_diagnostics(*web));
-
-    StderrCapture capture;
-    ASSERT_EQ(write(2, "canary\n", 7), 7);  // shows that the capture works
-    for (const std::string& url : {http.url("/redirect/302?to=/text"), https.url("/size/100000"),
-                                   http.url("/status/500"), stranger.url("/text"), refused}) {
-      (void)web->get(*url::Url::parse(url));
-    }
-    EXPECT_EQ(capture.finish(), "canary\n");
+class DiagnosticsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(test_pki().ok);
+    env_.without_proxies().set("SSL_CERT_FILE", test_pki().ca_file).unset("SSL_CERT_DIR");
+    ASSERT_TRUE(http_.ok() && https_.ok() && stranger_.ok());
   }
+
+  // What standard error got while a client at `level` asked for each URL.
+  std::string diagnostics_of(LogLevel level, const std::vector<std::string>& urls,
+                             Milliseconds timeout = Milliseconds(30000),
+                             std::uint64_t max_body_bytes = kDefaultMaxBodyBytes) {
+    WebClientConfig config;
+    config.base_uri = http_.url("/");
+    config.log_level = level;
+    config.timeout = timeout;
+    config.max_body_bytes = max_body_bytes;
+    const auto web = WebClientConfig::build(config);
+    EXPECT_TRUE(web);
+    if (!web) return {};
+    StderrCapture capture;
+    EXPECT_EQ(write(2, "canary\n", 7), 7);  // shows that the capture works
+    for (const std::string& url : urls) (void)web->get(*url::Url::parse(url));
+    return capture.finish();
+  }
+
+  testing::ScopedEnv env_;
+  testing::FixtureServer http_;
+  testing::FixtureServer https_{test_pki().server_cert, test_pki().server_key};
+  testing::FixtureServer stranger_{test_pki().stranger_cert, test_pki().stranger_key};
+};
+
+// Successes, an error status, a redirect, an untrusted peer, a refused port.
+std::vector<std::string> mixed_urls(const testing::FixtureServer& http,
+                                    const testing::FixtureServer& https,
+                                    const testing::FixtureServer& stranger,
+                                    const std::string& refused) {
+  return {http.url("/redirect/302?to=/text"), https.url("/size/100000"), http.url("/status/500"),
+          stranger.url("/text"), refused};
+}
+
+TEST_F(DiagnosticsTest, QuietLevelsWriteNothingToStandardError) {
+  const std::string refused = "http://127.0.0.1:" + std::to_string(testing::free_port()) + "/";
+  for (const LogLevel level : {LogLevel::Error, LogLevel::Warn, LogLevel::Info}) {
+    EXPECT_EQ(diagnostics_of(level, mixed_urls(http_, https_, stranger_, refused)), "canary\n");
+  }
+}
+
+// At debug, each failed request gets one line with its cause in libcurl's
+// words; successes get none.
+TEST_F(DiagnosticsTest, DebugTellsWhyEachRequestFailed) {
+  const std::uint16_t port = testing::free_port();
+  const std::string refused = "http://127.0.0.1:" + std::to_string(port) + "/";
+  const std::string text =
+      diagnostics_of(LogLevel::Debug, mixed_urls(http_, https_, stranger_, refused));
+  const std::string expected_pattern =
+      "canary\n"
+      "valmora: GET " +
+      http_.url("/status/500") +
+      ": answered 500 Internal Server Error: status 500\n"
+      "valmora: GET " +
+      stranger_.url("/text") +
+      ": SSL certificate problem: [^\n]+\n"
+      "valmora: GET " +
+      refused + ": Failed to connect to 127.0.0.1 port " + std::to_string(port) + "[^\n]*\n";
+  EXPECT_TRUE(std::regex_match(text, std::regex(expected_pattern))) << text;
+}
+
+TEST_F(DiagnosticsTest, DebugTellsOfTimeOutsAndBodiesOverTheLimit) {
+  struct Case {
+    const char* name;
+    std::string url;
+    Milliseconds timeout;
+    std::uint64_t max_body_bytes;
+    std::string cause;
+  };
+  const std::vector<Case> cases = {
+      {"head too late", http_.url("/slow-head?ms=3000"), Milliseconds(300), kDefaultMaxBodyBytes,
+       "Operation timed out after 3"},
+      {"body cut by the time-out", http_.url("/stall-body"), Milliseconds(300),
+       kDefaultMaxBodyBytes, "Operation timed out after 3"},
+      {"body announced over the limit", http_.url("/size/5000"), Milliseconds(30000), 1000,
+       "the body is larger than the limit of 1000 bytes\n"},
+      {"chunked body over the limit", http_.url("/chunked/50000"), Milliseconds(30000), 1000,
+       "the body is larger than the limit of 1000 bytes\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = diagnostics_of(LogLevel::Debug, {c.url}, c.timeout, c.max_body_bytes);
+    EXPECT_EQ(text.find("canary\nvalmora: GET " + c.url + ": " + c.cause), 0u) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
+  }
+}
+
+// At trace, libcurl's records of the exchange come too, with no password
+// and no authorization value in them.
+TEST_F(DiagnosticsTest, TraceShowsTheExchangeWithoutCredentials) {
+  const std::string with_password =
+      "http://user:s3cr3t@127.0.0.1:" + std::to_string(*url::Url::parse(http_.url("/"))->port()) +
+      "/status/404";
+  const std::string text = diagnostics_of(LogLevel::Trace, {http_.url("/text"), with_password});
+  EXPECT_NE(text.find("> GET /text HTTP/1.1\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("< HTTP/1.1 200 OK\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("> Authorization: ***\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("valmora: GET http://user:***@127.0.0.1:"), std::string::npos) << text;
+  EXPECT_EQ(text.find("s3cr3t"), std::string::npos) << text;
+  EXPECT_EQ(text.find("dXNlcjpzM2NyM3Q"), std::string::npos) << text;  // base64 of the pair
 }
 
 }  // namespace

@@ -317,6 +317,41 @@ TEST_F(ServerEndToEndTest, EveryRemoteFailureIsOneErrorAndTheServerGoesOn) {
   }
 }
 
+// At debug and trace the answers stay byte for byte the same, and standard
+// error tells why each failed request failed; below debug it stays empty.
+TEST_F(ServerEndToEndTest, VerboseLevelsExplainFailuresOnStandardErrorOnly) {
+  StubHttpServer server;
+  ASSERT_TRUE(server.ok());
+  server.answer_at(kVersionTarget, {503, "try again later", "text/plain"});
+  server.answer_at(kVendorTarget, {200, kVendorBody});
+  const std::string input = lines({request("1", "version.get"), request("2", "vendor.get")});
+  const std::string url = server.url(kVersionTarget);
+  const std::string expected_out =
+      lines({error("1", -32000,
+                   "Version source is unavailable: HTTP status server error (503 Service "
+                   "Unavailable) for url (" +
+                       url + ")"),
+             result("2", kVendorResult)});
+  for (const char* level : {"error", "info", "debug", "trace"}) {
+    SCOPED_TRACE(level);
+    Launch::Environment environment = direct_environment(server.base_uri());
+    environment["VALMORA_LOG_LEVEL"] = level;
+    const Finished finished = run_server(Launch(input, environment));
+    EXPECT_EQ(finished.out, expected_out);
+    EXPECT_EQ(finished.status, 0);
+    const std::string line =
+        "valmora: GET " + url + ": answered 503 Service Unavailable: try again later\n";
+    if (std::string(level) == "debug") {
+      EXPECT_EQ(finished.err, line);
+    } else if (std::string(level) == "trace") {
+      EXPECT_NE(finished.err.find("> GET /api/vendor-branch HTTP/1.1\n"), std::string::npos);
+      EXPECT_NE(finished.err.find(line), std::string::npos);
+    } else {
+      EXPECT_EQ(finished.err, "");
+    }
+  }
+}
+
 TEST_F(ServerEndToEndTest, ABadAnswerLeavesTheNextRequestsUnharmed) {
   StubHttpServer server;
   ASSERT_TRUE(server.ok());

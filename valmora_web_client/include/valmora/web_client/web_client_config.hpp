@@ -41,7 +41,8 @@ struct WebClientConfig {
   // Content-Length above it, fails the request as a body error. Zero means no
   // limit.
   std::uint64_t max_body_bytes = kDefaultMaxBodyBytes;
-  // Debug and Trace switch the connection diagnostics on; they are discarded.
+  // Debug writes one line to standard error for each failed request, Trace
+  // libcurl's records of every exchange as well; the lower levels nothing.
   LogLevel log_level = LogLevel::Info;
 
   // Checks the settings in the order base URI, headers, proxy, and sets up the
