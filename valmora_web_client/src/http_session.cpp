@@ -1,7 +1,5 @@
 #include "http_session.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
@@ -36,11 +34,6 @@ constexpr curl_off_t kLargestReservation = curl_off_t{64} << 20;
 bool global_init() {
   static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
   return initialised;
-}
-
-bool default_ca_file_exists() {
-  const curl_version_info_data* const info = curl_version_info(CURLVERSION_NOW);
-  return info != nullptr && info->cainfo != nullptr && ::access(info->cainfo, R_OK) == 0;
 }
 
 bool equals_ignoring_case(std::string_view a, std::string_view b) {
@@ -218,15 +211,13 @@ bool HttpSession::configure_transfer(Transfer& transfer) {
   set(curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L));
   set(curl_easy_setopt(curl, CURLOPT_PROXY_SSL_VERIFYPEER, 1L));
   set(curl_easy_setopt(curl, CURLOPT_PROXY_SSL_VERIFYHOST, 2L));
-  if (ca_file != nullptr) {
+  // A file or a folder from the environment replaces the system store,
+  // libcurl's built-in CA file included: with a folder alone the file is
+  // cleared, so that a system without that file (no ca-certificates
+  // package) still trusts the folder instead of refusing every TLS peer.
+  if (ca_file != nullptr || ca_directory != nullptr) {
     set(curl_easy_setopt(curl, CURLOPT_CAINFO, ca_file));
     set(curl_easy_setopt(curl, CURLOPT_PROXY_CAINFO, ca_file));
-  } else if (ca_directory != nullptr && !default_ca_file_exists()) {
-    // libcurl refuses every TLS peer when its built-in CA file is missing
-    // (no ca-certificates package), even with a directory to trust: the
-    // directory that SSL_CERT_DIR names is then the whole trust store.
-    set(curl_easy_setopt(curl, CURLOPT_CAINFO, nullptr));
-    set(curl_easy_setopt(curl, CURLOPT_PROXY_CAINFO, nullptr));
   }
   set(curl_easy_setopt(curl, CURLOPT_CAPATH, ca_directory));
   set(curl_easy_setopt(curl, CURLOPT_PROXY_CAPATH, ca_directory));
