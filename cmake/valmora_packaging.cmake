@@ -1,10 +1,12 @@
 # Installation and the Debian package.
 #
-#   cmake --install BUILD --prefix DIR   the server in DIR/bin, README and
-#                                        licence in DIR/share/doc/valmora
+#   cmake --install BUILD --prefix DIR   the server in DIR/bin; README,
+#                                        licence, OpenRPC description and the
+#                                        Python client in DIR/share/doc/valmora
 #   cpack -G DEB  (in BUILD)             valmora_<version>_amd64.deb
 
-install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES README.md LICENSE openrpc.json examples/python/valmora_client.py
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # What Debian wants beside the documents: the licence as "copyright" and the
 # packaging changelog, compressed. They go into the package only (an install
@@ -50,7 +52,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VALMORA_PACKAGE_MAINTAINER}")
-# Depends is computed from the libraries the server links (dpkg-shlibdeps).
+# Depends is computed from the libraries the programs link (dpkg-shlibdeps),
+# and names the system's CAs, which TLS checks the price API against unless
+# SSL_CERT_FILE or SSL_CERT_DIR says otherwise.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS ca-certificates)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
@@ -58,10 +63,15 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 include(CPack)
 
 # The package test builds the package from this tree, unpacks it and runs the
-# unpacked server against the unpacked local price API. A sanitizer build is
-# no product, so it is not packaged.
+# unpacked server against the unpacked local price API; in a build with
+# Debian's hardening flags it checks that the programs carry them. A sanitizer
+# build is no product, so it is not packaged.
 if(BUILD_TESTING AND NOT VALMORA_SANITIZE AND TARGET valmora_local_price_api)
+  set(package_test_options)
+  if(VALMORA_DEBIAN_HARDENING)
+    set(package_test_options --hardened)
+  endif()
   add_test(NAME debian_package
     COMMAND bash ${PROJECT_SOURCE_DIR}/packaging/test_debian_package.sh
-      ${PROJECT_BINARY_DIR} ${valmora_debian_dir}/changelog)
+      ${PROJECT_BINARY_DIR} ${valmora_debian_dir}/changelog ${package_test_options})
 endif()

@@ -2,13 +2,20 @@
 # Builds the Debian package from a build tree, checks its control fields and
 # contents, unpacks it into a temporary directory and runs the unpacked server
 # against the local price API unpacked from the same package, over HTTPS: the
-# package is known to work, not only to exist.
+# package is known to work, not only to exist. With --hardened it also checks
+# that both programs were built with Debian's hardening flags (relro, bindnow,
+# stack protector, fortified functions), as lintian would.
 #
-#   test_debian_package.sh BUILD_DIR DEBIAN_CHANGELOG
+#   test_debian_package.sh BUILD_DIR DEBIAN_CHANGELOG [--hardened]
 set -euo pipefail
 
 build_dir=$1
 changelog=$2
+hardened=${3:-}
+case $hardened in
+  "" | --hardened) ;;
+  *) echo "unknown option $hardened" >&2; exit 2 ;;
+esac
 
 fail() {
   echo "FAIL: $*" >&2
@@ -38,7 +45,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = valmora ] || fail "Package is '$(field Package)'"
 [ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', changelog says $version"
 depends=$(field Depends)
-for library in libc6 libcurl4 'libicu[0-9]+' 'libstdc\+\+6'; do
+for library in libc6 libcurl4 'libicu[0-9]+' 'libstdc\+\+6' ca-certificates; do
   grep -Eq "(^|, )$library( |,|$)" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 description=$(field Description)
@@ -53,9 +60,23 @@ local_api="$work/root/usr/bin/valmora_local_price_api"
 for page in valmora_rpc_server.1.gz valmora_local_price_api.1.gz; do
   [ -f "$work/root/usr/share/man/man1/$page" ] || fail "no usr/share/man/man1/$page in the package"
 done
-for doc in README.md LICENSE copyright changelog.gz; do
+for doc in README.md LICENSE copyright changelog.gz openrpc.json valmora_client.py; do
   [ -f "$work/root/usr/share/doc/valmora/$doc" ] || fail "no usr/share/doc/valmora/$doc in the package"
 done
+
+# Hardening, read from the programs as lintian reads it: a read-only
+# relocation segment, immediate binding, the stack protector and at least one
+# fortified (__*_chk) function.
+if [ "$hardened" = --hardened ]; then
+  for program in "$server" "$local_api"; do
+    name=$(basename "$program")
+    readelf -lW "$program" | grep -q GNU_RELRO || fail "$name has no relro segment"
+    readelf -dW "$program" | grep -Eq '\(BIND_NOW\)|\(FLAGS_1\).*NOW' || fail "$name is not bound now"
+    symbols=$(readelf --dyn-syms -W "$program")
+    grep -q ' __stack_chk_fail' <<<"$symbols" || fail "$name has no stack protector"
+    grep -Eq ' __[a-z_]+_chk(@|$)' <<<"$symbols" || fail "$name calls no fortified function"
+  done
+fi
 
 # The unpacked server answers "version.get" from the unpacked local price API,
 # trusting its throw-away CA.

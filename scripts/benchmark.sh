@@ -5,9 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh benchmark
 
 cmake -S . -B build/benchmark -G Ninja -DCMAKE_BUILD_TYPE=Release -DVALMORA_BENCHMARKS=ON \
-  -DCMAKE_CXX_COMPILER=g++ >/dev/null
+  -DBUILD_TESTING=OFF -DCMAKE_CXX_COMPILER=g++ >/dev/null
 cmake --build build/benchmark -j "$(nproc)" --target valmora_end_to_end_benchmark
 nice -n 10 build/benchmark/benchmarks/end_to_end/valmora_end_to_end_benchmark "$@"

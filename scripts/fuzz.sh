@@ -3,8 +3,9 @@
 #
 #   bash scripts/fuzz.sh SECONDS [BUILD_DIR]
 #
-# Without BUILD_DIR, a clang build with AddressSanitizer, UndefinedBehavior-
-# Sanitizer and the fuzz targets is configured and built in build/fuzz. Each
+# Without BUILD_DIR, the packages it needs are installed, and a clang build
+# with AddressSanitizer, UndefinedBehaviorSanitizer and the fuzz targets (no
+# tests) is configured and built in build/fuzz. Each
 # target starts from its seed corpus and its regression inputs (both kept in
 # the repository, never written to); what it finds goes to BUILD_DIR/fuzz/:
 # corpus/NAME (new inputs), artifacts/NAME/ (failing inputs) and NAME.log.
@@ -23,10 +24,12 @@ build=${2:-build/fuzz}
 jobs=${FUZZ_JOBS:-2}
 
 if [[ $# -lt 2 ]]; then
+  bash scripts/install-deps.sh fuzz
   launcher=()
   if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-    -DVALMORA_SANITIZE=ON -DVALMORA_FUZZ=ON -DVALMORA_BENCHMARKS=OFF "${launcher[@]}"
+    -DVALMORA_SANITIZE=ON -DVALMORA_FUZZ=ON -DVALMORA_BENCHMARKS=OFF -DBUILD_TESTING=OFF \
+    "${launcher[@]}"
   cmake --build "$build" -j "$(nproc)" --target valmora_fuzzers
 fi
 

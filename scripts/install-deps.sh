@@ -1,33 +1,79 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building and testing need, and only
-# those that are missing, so that running it again costs nothing.
+# Installs the Debian 12 packages that one command needs, and only those that
+# are missing, so that running it again costs nothing.
+#
+#   bash scripts/install-deps.sh [PROFILE...]
+#
+# PROFILE is the command's: run, demo, package, benchmark, fuzz or test (the
+# default; the test command builds, tests, packages, benchmarks and fuzzes, so
+# it needs everything). Works as root, or through sudo for another user.
+# Packages come without their recommendations, so whatever a command reaches
+# for at run time (ca-certificates above all) is named here.
 set -euo pipefail
 
-packages=(
-  # The server alone (cmake -DBUILD_TESTING=OFF) needs only these.
-  build-essential cmake libcurl4-openssl-dev libicu-dev
-  # Tests, benchmarks, the clang sanitizer build and the stand-in price API.
-  ninja-build pkg-config clang libclang-rt-14-dev libssl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  libcpp-httplib-dev libsimdjson-dev libnghttp2-dev
-  openssl curl nghttp2-server tinyproxy microsocks
-  # The Debian package and its test (cpack -G DEB, dpkg-shlibdeps, dpkg-deb).
-  dpkg-dev file
-  # The documents' tests and the client examples.
-  python3 python3-jsonschema groff-base
-)
+# The compiler, CMake, Ninja and the libraries of the server itself: enough
+# for the server alone (cmake -DBUILD_TESTING=OFF).
+server=(build-essential cmake ninja-build libcurl4-openssl-dev libicu-dev)
+# The local price API (-DVALMORA_LOCAL_API=ON): cpp-httplib and OpenSSL.
+local_api=(pkg-config libssl-dev libcpp-httplib-dev)
+
+profile_packages() {
+  case $1 in
+    # The server and the CAs it trusts by default.
+    run) echo "${server[*]} ca-certificates" ;;
+    # The server, the local price API and the Python driver of the session.
+    demo) echo "${server[*]} ${local_api[*]} python3" ;;
+    # The package (cpack -G DEB runs dpkg-shlibdeps and file) and its test.
+    package) echo "${server[*]} ${local_api[*]} dpkg-dev file" ;;
+    # The end-to-end benchmark: Google Benchmark, simdjson and cpp-httplib
+    # are looked for with the benchmarks on, and libnghttp2 for the HTTP/2 of
+    # its canned-body server; openssl makes its certificate, and curl is
+    # timed beside the server.
+    benchmark) echo "${server[*]} ${local_api[*]} libbenchmark-dev libsimdjson-dev libnghttp2-dev openssl curl" ;;
+    # The libFuzzer targets, built with clang and its sanitizer runtimes.
+    fuzz) echo "${server[*]} clang libclang-rt-14-dev" ;;
+    # Every build of the test command: GoogleTest, the real peers the tests
+    # start on 127.0.0.1 (openssl, nghttpd, tinyproxy, microsocks), the
+    # system's CAs (a folder named by SSL_CERT_DIR is checked beside them),
+    # the documents' tests (Python, jsonschema, groff), the package test and
+    # the benchmarks and fuzz targets that are built and run too.
+    test)
+      echo "$(profile_packages package) $(profile_packages benchmark) $(profile_packages fuzz)" \
+        "libgtest-dev libgmock-dev nghttp2-server tinyproxy-bin microsocks ca-certificates" \
+        "python3 python3-jsonschema groff-base"
+      ;;
+    *) return 1 ;;
+  esac
+}
+
+if [ $# -eq 0 ]; then set -- test; fi
+wanted=()
+for profile in "$@"; do
+  if ! list=$(profile_packages "$profile"); then
+    echo "install-deps.sh: unknown profile '$profile' (run, demo, package, benchmark, fuzz, test)" >&2
+    exit 2
+  fi
+  read -r -a packages <<<"$list"
+  wanted+=("${packages[@]}")
+done
 
 missing=()
-for package in "${packages[@]}"; do
+for package in $(printf '%s\n' "${wanted[@]}" | sort -u); do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$package")
   fi
 done
+if ((${#missing[@]} == 0)); then exit 0; fi
 
-if ((${#missing[@]} > 0)); then
-  sudo=""
-  if [ "$(id -u)" != 0 ]; then sudo="sudo"; fi
-  echo "Installing: ${missing[*]}"
-  $sudo apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+as_root=()
+if [ "$(id -u)" != 0 ]; then
+  if ! command -v sudo >/dev/null; then
+    echo "install-deps.sh: missing packages (${missing[*]}); run as root or install sudo" >&2
+    exit 1
+  fi
+  as_root=(sudo)
 fi
+echo "Installing: ${missing[*]}"
+"${as_root[@]}" apt-get update -q
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+  apt-get install -y -q --no-install-recommends "${missing[@]}"

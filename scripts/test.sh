@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test, twice:
-#  - build/release: g++ in Release, warnings as errors, tests and benchmarks;
+#  - build/release: g++ in Release with Debian's hardening flags (as the
+#    package is built), warnings as errors, tests and benchmarks;
 #    its tests include the Debian package test (cpack, unpack, run);
 #  - build/sanitize: clang in Release with AddressSanitizer and
 #    UndefinedBehaviorSanitizer, tests, benchmarks and the fuzz targets, so
@@ -9,7 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh test
 
 jobs=$(nproc)
 launcher=()
@@ -17,7 +18,8 @@ if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=cc
 
 echo "== build and test (g++, Release)"
 cmake -S . -B build/release -G Ninja "${launcher[@]}" -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_CXX_COMPILER=g++ -DVALMORA_WERROR=ON -DBUILD_TESTING=ON -DVALMORA_BENCHMARKS=ON
+  -DCMAKE_CXX_COMPILER=g++ -DVALMORA_WERROR=ON -DBUILD_TESTING=ON -DVALMORA_BENCHMARKS=ON \
+  -DVALMORA_DEBIAN_HARDENING=ON
 cmake --build build/release -j "$jobs"
 ctest --test-dir build/release --output-on-failure -j "$jobs"
 

@@ -30,6 +30,7 @@ from local_price_api import LocalPriceApi  # noqa: E402
 from demo_session import STOP_PRICE_API, read_session  # noqa: E402
 
 META_SCHEMAS = os.path.join(ROOT, "doc", "meta_schemas")
+README = os.path.join(ROOT, "README.md")
 EXAMPLE_DATE = "2026-03-30"  # the date the examples were taken on
 
 
@@ -65,6 +66,17 @@ def resolver_for(root_schema, base_uri=""):
 def meta_schema_errors(document):
     validator = jsonschema.Draft7Validator(OPENRPC_META, resolver=resolver_for(OPENRPC_META))
     return [error.message for error in validator.iter_errors(document)]
+
+
+def readme_text():
+    with open(README, encoding="utf-8") as file:
+        return file.read()
+
+
+def readme_request_lines():
+    """The requests the README shows: indented lines of JSON with a method."""
+    return [line.strip() for line in readme_text().splitlines()
+            if line.startswith("    {") and '"method"' in line]
 
 
 def methods():
@@ -162,6 +174,14 @@ class DocumentIsValidOpenRpc(unittest.TestCase):
                          ["branchIds", "orderBy", "sortOrder", "onlyInMyBranches", "categoryId",
                           "groupByVendor", "page", "size"], "the order of the positional form")
 
+    def test_the_readme_lists_the_prices_params_in_the_positional_order(self):
+        order = [p["name"] for p in methods()["product-prices.current-day.get"]["params"]]
+        text = readme_text()
+        start = text.index("`product-prices.current-day.get` needs params:")
+        paragraph = text[start:text.index("\n\n", start)]
+        named = [name for name in re.findall(r"`([A-Za-z]+)`", paragraph) if name in order]
+        self.assertEqual(named, order)
+
 
 class RealAnswersFitTheDocument(unittest.TestCase):
     @classmethod
@@ -229,6 +249,17 @@ class RealAnswersFitTheDocument(unittest.TestCase):
                     continue
                 with self.subTest(title=title):
                     self.check_answer(json.loads(line), server.ask(line))
+            self.assertEqual(server.close(), 0)
+
+    def test_every_request_of_the_readme_gets_a_result(self):
+        lines = readme_request_lines()
+        self.assertGreaterEqual(len(lines), 4)
+        with LocalPriceApi(os.environ["VALMORA_LOCAL_PRICE_API"], "--date", EXAMPLE_DATE) as api:
+            server = Server(api)
+            for line in lines:
+                with self.subTest(line=line):
+                    result = self.check_answer(json.loads(line), server.ask(line))
+                    self.assertIsNotNone(result, "an error instead of a result")
             self.assertEqual(server.close(), 0)
 
     def test_large_pages_and_every_param_form(self):

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "command_line.hpp"
 #include "valmora/base/heap_tuning.hpp"
 #include "valmora/product_api/adapters/out/http/product_price.hpp"
 #include "valmora/product_api/application/get_current_day_product_prices_use_case.hpp"
@@ -65,11 +66,14 @@ int report(const ProcessError& error) {
 
 }  // namespace
 
-// Command-line arguments are not looked at: the environment is the whole
-// configuration.
-int main() {
+// The environment is the whole configuration: only --help and --version are
+// looked at, and every other argument is ignored.
+int main(int argc, char** argv) {
   // A closed standard output must show up as a write error, not kill us.
   (void)std::signal(SIGPIPE, SIG_IGN);
+  if (const auto request = valmora::rpc_server::find_info_request(argc, argv)) {
+    return valmora::rpc_server::print_info(*request);
+  }
   valmora::tune_heap_for_large_answers();
   try {
     auto served = serve();

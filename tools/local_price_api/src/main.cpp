@@ -8,12 +8,14 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -28,6 +30,16 @@ namespace {
 
 namespace api = valmora::local_price_api;
 namespace fs = std::filesystem;
+
+// Requests one connection may carry before it is closed, as many as a
+// production web server allows (the library's default is 5).
+constexpr std::size_t kRequestsPerConnection = 1000;
+
+// How long a stop waits for the answers under way. The library ends a
+// kept-alive connection's worker only once the connection has been idle for
+// its keep-alive time-out (5 s), so past this the process ends with such
+// connections still open, as their clients would see on any server's exit.
+constexpr std::chrono::milliseconds kStopGrace{300};
 
 // Writes the whole file under a temporary name first and renames it, so a
 // client that waits for the file never reads half of it.
@@ -51,6 +63,12 @@ std::optional<fs::path> make_private_folder() {
       (fs::temp_directory_path(error) / "valmora_local_price_api.XXXXXX").string();
   if (error || mkdtemp(pattern.data()) == nullptr) return std::nullopt;
   return fs::path(pattern);
+}
+
+void remove_private_folder(const std::optional<fs::path>& folder) {
+  if (!folder) return;
+  std::error_code ignored;
+  fs::remove_all(*folder, ignored);
 }
 
 int fail(const std::string& message) {
@@ -115,6 +133,12 @@ int main(int argc, char** argv) {
     const int yes = 1;
     (void)setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
+  // The head and the body of an answer leave in two writes; with Nagle's
+  // algorithm the body of every answer after a connection's first waited for
+  // the client's delayed acknowledgement (some 40 ms). Accepted connections
+  // take the option from the listening socket.
+  server->set_tcp_nodelay(true);
+  server->set_keep_alive_max_count(kRequestsPerConnection);
 
   const int port = options.port == 0
                        ? server->bind_to_any_port("127.0.0.1")
@@ -122,7 +146,7 @@ int main(int argc, char** argv) {
   if (port <= 0) return fail("cannot listen on 127.0.0.1:" + std::to_string(options.port));
 
   std::atomic<bool> listening_ended = false;
-  std::thread stopper([&server, &stop_signals, &listening_ended] {
+  std::thread stopper([&server, &stop_signals, &listening_ended, &private_folder] {
     int signal_number = 0;
     sigwait(&stop_signals, &signal_number);
     // A stop asked for before the accept loop runs would be lost: wait until
@@ -131,6 +155,16 @@ int main(int argc, char** argv) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     server->stop();
+    const auto deadline = std::chrono::steady_clock::now() + kStopGrace;
+    while (!listening_ended && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (!listening_ended) {
+      // Workers still hold idle kept-alive connections: end without them.
+      remove_private_folder(private_folder);
+      std::cout.flush();
+      std::_Exit(0);
+    }
   });
 
   std::cout << "listening on " << port << std::endl;
@@ -141,9 +175,6 @@ int main(int argc, char** argv) {
     (void)kill(getpid(), SIGTERM);
   }
   stopper.join();
-  if (private_folder) {
-    std::error_code ignored;
-    fs::remove_all(*private_folder, ignored);
-  }
+  remove_private_folder(private_folder);
   return served ? 0 : 1;
 }

@@ -275,6 +275,49 @@ class Robustness(unittest.TestCase):
             self.assertTrue(api.running())
             self.assertEqual(fetch(api, "/api/version")[0], 200)
 
+    def test_a_connection_is_kept_for_many_requests(self):
+        # A real server keeps a connection for hundreds of requests; closing
+        # it every few would make a client under test reconnect far more
+        # often than it does in production.
+        for args in (["--http"], []):
+            with self.subTest(args=args), LocalPriceApi(PROGRAM, *args) as api:
+                if api.https:
+                    context = ssl.create_default_context(cafile=api.ca_file)
+                    connection = http.client.HTTPSConnection("127.0.0.1", api.port, context=context)
+                else:
+                    connection = http.client.HTTPConnection("127.0.0.1", api.port)
+                connection.connect()
+                first_socket = connection.sock
+                for number in range(50):
+                    connection.request("GET", "/api/version")
+                    response = connection.getresponse()
+                    response.read()
+                    self.assertEqual(response.status, 200)
+                    self.assertNotEqual(response.getheader("Connection", "").lower(), "close",
+                                        f"closed after request {number + 1}")
+                self.assertIs(connection.sock, first_socket, "one connection for all requests")
+                connection.close()
+
+    def test_a_stop_ends_it_while_clients_hold_connections_open(self):
+        for args in (["--http"], []):
+            with self.subTest(args=args):
+                api = LocalPriceApi(PROGRAM, *args)
+                temporary = api.ca_file
+                held = []
+                for _ in range(3):
+                    raw = socket.create_connection(("127.0.0.1", api.port))
+                    if api.https:
+                        context = ssl.create_default_context(cafile=api.ca_file)
+                        raw = context.wrap_socket(raw, server_hostname="127.0.0.1")
+                    raw.sendall(b"GET /api/version HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+                    self.assertTrue(raw.recv(4096).startswith(b"HTTP/1.1 200"))
+                    held.append(raw)
+                self.assertEqual(api.stop(), 0)
+                if temporary:
+                    self.assertFalse(os.path.exists(temporary), "the temporary CA file is removed")
+                for connection in held:
+                    connection.close()
+
     def test_same_date_same_bytes(self):
         answers = []
         for _ in range(2):

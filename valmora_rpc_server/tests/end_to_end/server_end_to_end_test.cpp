@@ -403,7 +403,7 @@ TEST_F(ServerEndToEndTest, StartsOnlyWithAGoodConfigurationAndIgnoresArguments) 
       {"input already at its end", Launch("", direct_environment(server.base_uri())), "", "", 0},
       {"command-line arguments",
        Launch(input, direct_environment(server.base_uri()),
-              {"--base-uri", "http://elsewhere.invalid/", "-h", "--version"}),
+              {"--base-uri", "http://elsewhere.invalid/", "-h", "-V", "--vers"}),
        lines({result("1", kVersionResult)}), "", 0},
   };
   for (const Case& c : cases) {

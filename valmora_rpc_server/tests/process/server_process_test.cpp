@@ -55,7 +55,13 @@ TEST_F(ServerProcessTest, AnswersOnStandardOutputAndExitsWithItsStatus) {
        Launch("{\"id\":1,\"method\":\"a\"}\n{\"id\":2,\"method\":\"b\"}\n"
               "{\"id\":3,\"method\":\"\xC3\x28\"}\n{\"id\":4,\"method\":\"d\"}\n"),
        not_found("1") + not_found("2"), "Error: stream did not contain valid UTF-8\n", 1},
-      {"command-line arguments change nothing", Launch("[7,\"m\"]\n", {}, {"--help", "-v"}),
+      // Only the exact --help and --version are answered (see
+      // AnswersHelpAndVersionAlone): short forms, abbreviations, other
+      // spellings and anything after "--" change nothing.
+      {"command-line arguments change nothing",
+       Launch("[7,\"m\"]\n", {},
+              {"-h", "-v", "-V", "--hel", "--vers", "--help=1", "--HELP", "help", "-help", "--",
+               "--help", "--version"}),
        not_found("7"), "", 0},
   };
   for (const ProcessCase& c : cases) {
@@ -63,6 +69,66 @@ TEST_F(ServerProcessTest, AnswersOnStandardOutputAndExitsWithItsStatus) {
     EXPECT_EQ(finished.out, c.out) << c.name;
     EXPECT_EQ(finished.err, c.err) << c.name;
     EXPECT_EQ(finished.status, c.status) << c.name;
+  }
+}
+
+// --help and --version print their text and exit with status 0 before the
+// configuration or any input is read, so they work where a setting is broken.
+TEST_F(ServerProcessTest, AnswersHelpAndVersionAlone) {
+  const std::string help_start = "Usage: valmora_rpc_server [--help | --version]\n";
+  const std::string help_end = "\nFull documentation: man valmora_rpc_server\n";
+  const std::string version_start =
+      concat({"valmora_rpc_server (valmora) ", VALMORA_PROJECT_VERSION, "\n"});
+  struct InfoCase {
+    std::vector<std::string> arguments;
+    std::string start;
+  };
+  const std::vector<InfoCase> cases = {
+      {{"--help"}, help_start},
+      {{"--version"}, version_start},
+      {{"ignored", "-h", "--help", "--version"}, help_start},
+      {{"--version", "--help"}, version_start},
+  };
+  const std::string input = "[1,\"m\"]\n";
+  for (const InfoCase& c : cases) {
+    const std::string name = concat({"arguments starting with ", c.arguments.front()});
+    const Finished finished = run_server(Launch(
+        input, {{"VALMORA_BASE_URI", "no scheme"}, {"VALMORA_LOG_LEVEL", "loud"}}, c.arguments));
+    EXPECT_TRUE(finished.out.starts_with(c.start)) << name << ":\n" << finished.out;
+    EXPECT_EQ(finished.err, "") << name;
+    EXPECT_EQ(finished.status, 0) << name;
+    EXPECT_EQ(finished.unread_input, input.size()) << name;
+  }
+}
+
+// The help names every setting with its default, one line each, within 80
+// columns.
+TEST_F(ServerProcessTest, HelpListsEverySettingOnALineOfItsOwn) {
+  const Finished finished = run_server(Launch("", {}, {"--help"}));
+  ASSERT_EQ(finished.status, 0);
+  EXPECT_TRUE(finished.out.ends_with("\nFull documentation: man valmora_rpc_server\n"));
+  const std::vector<std::string_view> settings = {
+      "  VALMORA_BASE_URI  ",
+      "  VALMORA_TIMEOUT_MS  ",
+      "  VALMORA_CONNECT_TIMEOUT_MS  ",
+      "  VALMORA_MAX_BODY_BYTES  ",
+      "  VALMORA_MAX_CONCURRENT_REQUESTS  ",
+      "  VALMORA_LOG_LEVEL  ",
+      "  HTTPS_PROXY  ",
+      "  SSL_CERT_FILE, SSL_CERT_DIR  ",
+      "  VALMORA_VERSION_PATH  ",
+      "  VALMORA_VENDOR_PATH  ",
+      "  VALMORA_PRODUCT_PRICES_CURRENT_DAY_PATH  ",
+  };
+  for (const std::string_view setting : settings) {
+    EXPECT_NE(finished.out.find(setting), std::string::npos) << setting;
+  }
+  std::size_t line_start = 0;
+  while (line_start < finished.out.size()) {
+    const std::size_t line_end = finished.out.find('\n', line_start);
+    ASSERT_NE(line_end, std::string::npos);
+    EXPECT_LE(line_end - line_start, 80U) << finished.out.substr(line_start, line_end - line_start);
+    line_start = line_end + 1;
   }
 }
 
