@@ -264,6 +264,15 @@ bool HttpSession::set_timeout(Transfer& transfer, long milliseconds) {
   return true;
 }
 
+bool HttpSession::set_fresh_connect(Transfer& transfer, bool fresh) {
+  if (fresh == transfer.current_fresh_connect) return true;
+  if (curl_easy_setopt(transfer.curl.get(), CURLOPT_FRESH_CONNECT, fresh ? 1L : 0L) != CURLE_OK) {
+    return false;
+  }
+  transfer.current_fresh_connect = fresh;
+  return true;
+}
+
 bool HttpSession::set_headers(Transfer& transfer, curl_slist* headers) {
   if (headers == transfer.current_headers) return true;
   if (curl_easy_setopt(transfer.curl.get(), CURLOPT_HTTPHEADER, headers) != CURLE_OK) return false;
@@ -317,6 +326,7 @@ void HttpSession::start_locked(url::Url target, GetDone done) {
   transfer->target = std::move(target);
   transfer->redirected.reset();
   transfer->redirects = 0;
+  transfer->resent = false;
   transfer->started = std::chrono::steady_clock::now();
   if (!send_hop(*transfer, total_timeout_ms_)) {
     diagnose(*transfer->target, "out of memory");
@@ -327,11 +337,11 @@ void HttpSession::start_locked(url::Url target, GetDone done) {
   transfer->done = std::move(done);
 }
 
-bool HttpSession::send_hop(Transfer& transfer, long timeout_ms) {
+bool HttpSession::send_hop(Transfer& transfer, long timeout_ms, bool fresh_connection) {
   const url::Url& current = transfer.current_url();
   // libcurl refuses an option only when out of memory: the request is not sent.
   const bool prepared =
-      set_timeout(transfer, timeout_ms) &&
+      set_timeout(transfer, timeout_ms) && set_fresh_connect(transfer, fresh_connection) &&
       set_headers(transfer, same_origin(current, *transfer.target) ? headers_.get()
                                                                    : cross_origin_headers_.get()) &&
       (settings_.proxy || set_environment_proxy(transfer, current)) &&
@@ -374,7 +384,43 @@ std::size_t HttpSession::settle_finished() {
   return ended;
 }
 
+std::optional<long> HttpSession::remaining_timeout_ms(const Transfer& transfer) const {
+  if (total_timeout_ms_ == 0) return 0L;
+  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now() - transfer.started)
+                           .count();
+  if (elapsed >= total_timeout_ms_) return std::nullopt;
+  return total_timeout_ms_ - static_cast<long>(elapsed);
+}
+
+bool HttpSession::failed_on_reused_connection(const Transfer& transfer, CURLcode code) {
+  // A connection closed or reset while idle, while the GET was sent or after
+  // it, and an HTTP/2 stream refused (REFUSED_STREAM, or above the last
+  // stream id of a GOAWAY) once libcurl no longer sends it again itself.
+  // Anything else (a time-out, a TLS or HTTP/2 framing error) is no sign
+  // that the GET was never seen.
+  if (code != CURLE_SEND_ERROR && code != CURLE_RECV_ERROR && code != CURLE_GOT_NOTHING) {
+    return false;
+  }
+  CURL* const curl = transfer.curl.get();
+  long connects = 0;
+  long header_bytes = 0;
+  curl_off_t body_bytes = 0;
+  const bool known = curl_easy_getinfo(curl, CURLINFO_NUM_CONNECTS, &connects) == CURLE_OK &&
+                     curl_easy_getinfo(curl, CURLINFO_HEADER_SIZE, &header_bytes) == CURLE_OK &&
+                     curl_easy_getinfo(curl, CURLINFO_SIZE_DOWNLOAD_T, &body_bytes) == CURLE_OK;
+  return known && connects == 0 && header_bytes == 0 && body_bytes == 0;
+}
+
 std::optional<GetOutcome> HttpSession::settle_hop(Transfer& transfer, CURLcode code) {
+  if (!transfer.head_complete && !transfer.resent && failed_on_reused_connection(transfer, code)) {
+    // A GET may be repeated: it goes once more, on a new connection, within
+    // what is left of its time-out. libcurl does the same by itself, but
+    // only five times in the life of an easy handle.
+    transfer.resent = true;
+    const std::optional<long> timeout_ms = remaining_timeout_ms(transfer);
+    if (timeout_ms && send_hop(transfer, *timeout_ms, true)) return std::nullopt;
+  }
   if (!transfer.head_complete) {
     diagnose(transfer.current_url(), libcurl_cause(transfer, code));
     const auto kind =
@@ -395,19 +441,13 @@ std::optional<GetOutcome> HttpSession::settle_hop(Transfer& transfer, CURLcode c
     }
     transfer.redirected = std::move(next);
     ++transfer.redirects;
-    long timeout_ms = total_timeout_ms_;
-    if (total_timeout_ms_ > 0) {
-      // The time-out covers the whole chain of redirects.
-      const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-                               std::chrono::steady_clock::now() - transfer.started)
-                               .count();
-      if (elapsed >= total_timeout_ms_) {
-        diagnose(transfer.current_url(), "the time-out ran out during the redirects");
-        return fail(HttpError{HttpError::Kind::Request, transfer.current_url()});
-      }
-      timeout_ms = total_timeout_ms_ - static_cast<long>(elapsed);
+    // The time-out covers the whole chain of redirects.
+    const std::optional<long> timeout_ms = remaining_timeout_ms(transfer);
+    if (!timeout_ms) {
+      diagnose(transfer.current_url(), "the time-out ran out during the redirects");
+      return fail(HttpError{HttpError::Kind::Request, transfer.current_url()});
     }
-    if (!send_hop(transfer, timeout_ms)) {
+    if (!send_hop(transfer, *timeout_ms)) {
       diagnose(transfer.current_url(), "out of memory");
       return fail(HttpError{HttpError::Kind::Request, transfer.current_url()});
     }

@@ -89,12 +89,14 @@ class HttpSession {
     curl_slist* current_headers = nullptr;
     long current_timeout_ms = -1;
     std::string current_proxy;
+    bool current_fresh_connect = false;
 
     // The GET: where it started, where its last redirect led, and where its
     // outcome goes.
     std::optional<url::Url> target;
     std::optional<url::Url> redirected;
     unsigned redirects = 0;
+    bool resent = false;  // sent once more after its connection failed
     std::chrono::steady_clock::time_point started;
     GetDone done;
 
@@ -131,11 +133,19 @@ class HttpSession {
   // sent the next hop.
   std::optional<GetOutcome> settle_hop(Transfer& transfer, CURLcode code);
   // Sets the options of the transfer's current URL and hands it to the multi
-  // handle; false when libcurl refused (out of memory).
-  bool send_hop(Transfer& transfer, long timeout_ms);
+  // handle, on a new connection when `fresh_connection`; false when libcurl
+  // refused (out of memory).
+  bool send_hop(Transfer& transfer, long timeout_ms, bool fresh_connection = false);
+  // What is left of the GET's time-out, as libcurl takes it (0 is no limit);
+  // nothing when it has run out.
+  std::optional<long> remaining_timeout_ms(const Transfer& transfer) const;
+  // Whether the hop that ended with `code` failed on a reused connection
+  // before any byte of a response came, so that it may be sent again.
+  static bool failed_on_reused_connection(const Transfer& transfer, CURLcode code);
 
   // Each is false when libcurl refused the option (out of memory).
   static bool set_timeout(Transfer& transfer, long milliseconds);
+  static bool set_fresh_connect(Transfer& transfer, bool fresh);
   static bool set_headers(Transfer& transfer, curl_slist* headers);
   bool set_environment_proxy(Transfer& transfer, const url::Url& url) const;
 
