@@ -10,7 +10,7 @@ packages=(
   ninja-build pkg-config clang libclang-rt-14-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev libsimdjson-dev libnghttp2-dev
-  openssl curl nghttp2-server tinyproxy microsocks nginx
+  openssl curl nghttp2-server tinyproxy microsocks nginx zlib1g-dev
   # The Debian package and its test (cpack -G DEB, dpkg-shlibdeps, dpkg-deb).
   dpkg-dev file
   # The documents' tests and the client examples.

@@ -11,6 +11,7 @@
 #include "diagnostics.hpp"
 #include "reason_phrase.hpp"
 #include "secret_redaction.hpp"
+#include "valmora/web_client/content_codings.hpp"
 
 namespace valmora::web_client {
 
@@ -109,6 +110,12 @@ void HttpSession::Transfer::start_hop() {
   has_location = false;
   sent_reason.clear();
   location.clear();
+  content_coded = false;
+  undecodable_coding = false;
+  if (decoding_off) {
+    decoding_off = false;
+    (void)curl_easy_setopt(curl.get(), CURLOPT_HTTP_CONTENT_DECODING, 1L);
+  }
 }
 
 std::shared_ptr<HttpSession> HttpSession::create(HttpSessionSettings settings) {
@@ -145,10 +152,21 @@ bool HttpSession::configure() {
   for (const curl_lock_data data : {CURL_LOCK_DATA_SSL_SESSION, CURL_LOCK_DATA_DNS}) {
     if (curl_share_setopt(share_.get(), CURLSHOPT_SHARE, data) != CURLSHE_OK) return false;
   }
+  bool accept_encoding_given = false;
   for (const auto& [name, value] : settings_.headers) {
     const std::string line = header_line(name, value);
     if (!append_line(headers_, line)) return false;
     if (!carries_credentials(name) && !append_line(cross_origin_headers_, line)) return false;
+    accept_encoding_given = accept_encoding_given || equals_ignoring_case(name, "accept-encoding");
+  }
+  if (!accept_encoding_given) {
+    // libcurl decodes bodies only when it has been asked to send an
+    // Accept-Encoding of its own; this line replaces that header with the
+    // one configured, or removes it ("Name:" alone).
+    const std::string line = settings_.accept_encoding
+                                 ? header_line("Accept-Encoding", *settings_.accept_encoding)
+                                 : std::string("Accept-Encoding:");
+    if (!append_line(headers_, line) || !append_line(cross_origin_headers_, line)) return false;
   }
   // The first GET's handle is made now, so that a client that cannot make
   // one fails to build instead of failing every request.
@@ -237,6 +255,8 @@ bool HttpSession::configure_transfer(Transfer& transfer) {
   set(curl_easy_setopt(curl, CURLOPT_PROXY, proxy));
   set(curl_easy_setopt(curl, CURLOPT_NOPROXY, ""));
   set(curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L));
+  // Every coding libcurl knows is decoded, whether or not it was asked for.
+  set(curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, ""));
   if (headers_) set(curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers_.get()));
   // A large body arrives in a quarter of the reads and waits that 128 KiB
   // would take.
@@ -483,6 +503,8 @@ std::size_t HttpSession::on_header(char* data, std::size_t size, std::size_t cou
       transfer.sent_reason.assign(reason_phrase_of_status_line(line));
       transfer.has_location = false;
       transfer.location.clear();
+      transfer.content_coded = false;
+      transfer.undecodable_coding = false;
       return length;
     }
     if (without_line_end(line).empty()) {
@@ -496,6 +518,11 @@ std::size_t HttpSession::on_header(char* data, std::size_t size, std::size_t cou
         transfer.head_complete = true;
         transfer.status = status;
         transfer.discard_body = is_followed_redirect(status) && transfer.has_location;
+        if (transfer.undecodable_coding && !transfer.discard_body) {
+          // Passed on as it came, as without decoding, instead of failing.
+          (void)curl_easy_setopt(transfer.curl.get(), CURLOPT_HTTP_CONTENT_DECODING, 0L);
+          transfer.decoding_off = true;
+        }
         // A body announced above the limit fails before any of it is read.
         // (CURLOPT_MAXFILESIZE_LARGE would stop at the Content-Length line,
         // before the status and a redirect's Location are known.)
@@ -506,6 +533,7 @@ std::size_t HttpSession::on_header(char* data, std::size_t size, std::size_t cou
       }
       return length;
     }
+    note_content_coding(transfer, line);
     constexpr std::string_view kLocation = "location:";
     if (!transfer.has_location && line.size() >= kLocation.size() &&
         equals_ignoring_case(line.substr(0, kLocation.size()), kLocation)) {
@@ -518,8 +546,22 @@ std::size_t HttpSession::on_header(char* data, std::size_t size, std::size_t cou
   }
 }
 
+void HttpSession::note_content_coding(Transfer& transfer, std::string_view line) {
+  constexpr std::string_view kContentEncoding = "content-encoding:";
+  if (line.size() < kContentEncoding.size() ||
+      !equals_ignoring_case(line.substr(0, kContentEncoding.size()), kContentEncoding)) {
+    return;
+  }
+  const std::string_view codings =
+      trim_blanks(without_line_end(line.substr(kContentEncoding.size())));
+  if (!codings.empty()) transfer.content_coded = true;
+  if (!are_decodable_codings(codings)) transfer.undecodable_coding = true;
+}
+
 bool HttpSession::announces_too_large_body(const Transfer& transfer) {
   if (transfer.max_body_bytes == 0) return false;
+  // The limit holds for the decoded body, which the length does not tell.
+  if (transfer.content_coded && !transfer.undecodable_coding) return false;
   curl_off_t announced = -1;
   curl_easy_getinfo(transfer.curl.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
   return announced > 0 && static_cast<std::uint64_t>(announced) > transfer.max_body_bytes;

@@ -54,9 +54,10 @@ struct HttpSessionSettings {
   TrustAnchors trust_anchors;
   Milliseconds timeout{0};
   Milliseconds connect_timeout{0};
-  std::uint64_t max_body_bytes = 0;  // 0 is no limit
-  bool verbose = false;              // a diagnostic on standard error for each failed request
-  bool trace = false;                // and libcurl's records of every exchange
+  std::uint64_t max_body_bytes = 0;            // 0 is no limit
+  std::optional<std::string> accept_encoding;  // nothing sends no Accept-Encoding
+  bool verbose = false;  // a diagnostic on standard error for each failed request
+  bool trace = false;    // and libcurl's records of every exchange
 };
 
 // The HTTP client that every copy of a web client shares: one libcurl multi
@@ -112,6 +113,12 @@ class HttpSession {
     std::string sent_reason;  // buffers reused from one response to the next
     std::string location;
     bool body_over_limit = false;
+    // The Content-Encoding of the response: whether it names a coding, and
+    // whether one of them is beyond libcurl, which then passes the body on
+    // as it came (decoding switched off for this hop).
+    bool content_coded = false;
+    bool undecodable_coding = false;
+    bool decoding_off = false;
     std::array<char, CURL_ERROR_SIZE> error_text{};  // libcurl's message, when verbose
 
     const url::Url& current_url() const { return redirected ? *redirected : *target; }
@@ -150,6 +157,8 @@ class HttpSession {
   bool set_environment_proxy(Transfer& transfer, const url::Url& url) const;
 
   static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user);
+  // Notes what a Content-Encoding header line names.
+  static void note_content_coding(Transfer& transfer, std::string_view line);
   // Whether the response head announces a Content-Length above the limit.
   static bool announces_too_large_body(const Transfer& transfer);
   static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user);
