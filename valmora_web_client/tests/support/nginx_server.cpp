@@ -49,7 +49,7 @@ std::string NginxServer::url(const std::string& path) const {
 
 std::string NginxServer::error_log() const {
   std::ifstream log(directory_.file("error.log"));
-  return std::string(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>());
+  return {std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()};
 }
 
 }  // namespace valmora::web_client::testing
