@@ -33,13 +33,15 @@ profile_packages() {
     # The libFuzzer targets, built with clang and its sanitizer runtimes.
     fuzz) echo "${server[*]} clang libclang-rt-14-dev" ;;
     # Every build of the test command: GoogleTest, the real peers the tests
-    # start on 127.0.0.1 (openssl, nghttpd, tinyproxy, microsocks), the
+    # start on 127.0.0.1 (openssl, nghttpd, nginx, tinyproxy, microsocks),
+    # zlib to make compressed bodies, the
     # system's CAs (a folder named by SSL_CERT_DIR is checked beside them),
     # the documents' tests (Python, jsonschema, groff), the package test and
     # the benchmarks and fuzz targets that are built and run too.
     test)
       echo "$(profile_packages package) $(profile_packages benchmark) $(profile_packages fuzz)" \
-        "libgtest-dev libgmock-dev nghttp2-server tinyproxy-bin microsocks ca-certificates" \
+        "libgtest-dev libgmock-dev nghttp2-server nginx tinyproxy-bin microsocks" \
+        "ca-certificates zlib1g-dev" \
         "python3 python3-jsonschema groff-base"
       ;;
     *) return 1 ;;

@@ -9,6 +9,7 @@
 #include "diagnostics.hpp"
 #include "reason_phrase.hpp"
 #include "secret_redaction.hpp"
+#include "valmora/web_client/content_codings.hpp"
 
 namespace valmora::web_client {
 
@@ -102,6 +103,12 @@ void HttpSession::Transfer::start_hop() {
   has_location = false;
   sent_reason.clear();
   location.clear();
+  content_coded = false;
+  undecodable_coding = false;
+  if (decoding_off) {
+    decoding_off = false;
+    (void)curl_easy_setopt(curl.get(), CURLOPT_HTTP_CONTENT_DECODING, 1L);
+  }
 }
 
 std::shared_ptr<HttpSession> HttpSession::create(HttpSessionSettings settings) {
@@ -138,10 +145,21 @@ bool HttpSession::configure() {
   for (const curl_lock_data data : {CURL_LOCK_DATA_SSL_SESSION, CURL_LOCK_DATA_DNS}) {
     if (curl_share_setopt(share_.get(), CURLSHOPT_SHARE, data) != CURLSHE_OK) return false;
   }
+  bool accept_encoding_given = false;
   for (const auto& [name, value] : settings_.headers) {
     const std::string line = header_line(name, value);
     if (!append_line(headers_, line)) return false;
     if (!carries_credentials(name) && !append_line(cross_origin_headers_, line)) return false;
+    accept_encoding_given = accept_encoding_given || equals_ignoring_case(name, "accept-encoding");
+  }
+  if (!accept_encoding_given) {
+    // libcurl decodes bodies only when it has been asked to send an
+    // Accept-Encoding of its own; this line replaces that header with the
+    // one configured, or removes it ("Name:" alone).
+    const std::string line = settings_.accept_encoding
+                                 ? header_line("Accept-Encoding", *settings_.accept_encoding)
+                                 : std::string("Accept-Encoding:");
+    if (!append_line(headers_, line) || !append_line(cross_origin_headers_, line)) return false;
   }
   // The first GET's handle is made now, so that a client that cannot make
   // one fails to build instead of failing every request.
@@ -228,6 +246,8 @@ bool HttpSession::configure_transfer(Transfer& transfer) {
   set(curl_easy_setopt(curl, CURLOPT_PROXY, proxy));
   set(curl_easy_setopt(curl, CURLOPT_NOPROXY, ""));
   set(curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L));
+  // Every coding libcurl knows is decoded, whether or not it was asked for.
+  set(curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, ""));
   if (headers_) set(curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers_.get()));
   // A large body arrives in a quarter of the reads and waits that 128 KiB
   // would take.
@@ -252,6 +272,15 @@ bool HttpSession::set_timeout(Transfer& transfer, long milliseconds) {
     return false;
   }
   transfer.current_timeout_ms = milliseconds;
+  return true;
+}
+
+bool HttpSession::set_fresh_connect(Transfer& transfer, bool fresh) {
+  if (fresh == transfer.current_fresh_connect) return true;
+  if (curl_easy_setopt(transfer.curl.get(), CURLOPT_FRESH_CONNECT, fresh ? 1L : 0L) != CURLE_OK) {
+    return false;
+  }
+  transfer.current_fresh_connect = fresh;
   return true;
 }
 
@@ -308,6 +337,7 @@ void HttpSession::start_locked(url::Url target, GetDone done) {
   transfer->target = std::move(target);
   transfer->redirected.reset();
   transfer->redirects = 0;
+  transfer->resent = false;
   transfer->started = std::chrono::steady_clock::now();
   if (!send_hop(*transfer, total_timeout_ms_)) {
     diagnose(*transfer->target, "out of memory");
@@ -318,11 +348,11 @@ void HttpSession::start_locked(url::Url target, GetDone done) {
   transfer->done = std::move(done);
 }
 
-bool HttpSession::send_hop(Transfer& transfer, long timeout_ms) {
+bool HttpSession::send_hop(Transfer& transfer, long timeout_ms, bool fresh_connection) {
   const url::Url& current = transfer.current_url();
   // libcurl refuses an option only when out of memory: the request is not sent.
   const bool prepared =
-      set_timeout(transfer, timeout_ms) &&
+      set_timeout(transfer, timeout_ms) && set_fresh_connect(transfer, fresh_connection) &&
       set_headers(transfer, same_origin(current, *transfer.target) ? headers_.get()
                                                                    : cross_origin_headers_.get()) &&
       (settings_.proxy || set_environment_proxy(transfer, current)) &&
@@ -365,7 +395,43 @@ std::size_t HttpSession::settle_finished() {
   return ended;
 }
 
+std::optional<long> HttpSession::remaining_timeout_ms(const Transfer& transfer) const {
+  if (total_timeout_ms_ == 0) return 0L;
+  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now() - transfer.started)
+                           .count();
+  if (elapsed >= total_timeout_ms_) return std::nullopt;
+  return total_timeout_ms_ - static_cast<long>(elapsed);
+}
+
+bool HttpSession::failed_on_reused_connection(const Transfer& transfer, CURLcode code) {
+  // A connection closed or reset while idle, while the GET was sent or after
+  // it, and an HTTP/2 stream refused (REFUSED_STREAM, or above the last
+  // stream id of a GOAWAY) once libcurl no longer sends it again itself.
+  // Anything else (a time-out, a TLS or HTTP/2 framing error) is no sign
+  // that the GET was never seen.
+  if (code != CURLE_SEND_ERROR && code != CURLE_RECV_ERROR && code != CURLE_GOT_NOTHING) {
+    return false;
+  }
+  CURL* const curl = transfer.curl.get();
+  long connects = 0;
+  long header_bytes = 0;
+  curl_off_t body_bytes = 0;
+  const bool known = curl_easy_getinfo(curl, CURLINFO_NUM_CONNECTS, &connects) == CURLE_OK &&
+                     curl_easy_getinfo(curl, CURLINFO_HEADER_SIZE, &header_bytes) == CURLE_OK &&
+                     curl_easy_getinfo(curl, CURLINFO_SIZE_DOWNLOAD_T, &body_bytes) == CURLE_OK;
+  return known && connects == 0 && header_bytes == 0 && body_bytes == 0;
+}
+
 std::optional<GetOutcome> HttpSession::settle_hop(Transfer& transfer, CURLcode code) {
+  if (!transfer.head_complete && !transfer.resent && failed_on_reused_connection(transfer, code)) {
+    // A GET may be repeated: it goes once more, on a new connection, within
+    // what is left of its time-out. libcurl does the same by itself, but
+    // only five times in the life of an easy handle.
+    transfer.resent = true;
+    const std::optional<long> timeout_ms = remaining_timeout_ms(transfer);
+    if (timeout_ms && send_hop(transfer, *timeout_ms, true)) return std::nullopt;
+  }
   if (!transfer.head_complete) {
     diagnose(transfer.current_url(), libcurl_cause(transfer, code));
     const auto kind =
@@ -386,19 +452,13 @@ std::optional<GetOutcome> HttpSession::settle_hop(Transfer& transfer, CURLcode c
     }
     transfer.redirected = std::move(next);
     ++transfer.redirects;
-    long timeout_ms = total_timeout_ms_;
-    if (total_timeout_ms_ > 0) {
-      // The time-out covers the whole chain of redirects.
-      const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-                               std::chrono::steady_clock::now() - transfer.started)
-                               .count();
-      if (elapsed >= total_timeout_ms_) {
-        diagnose(transfer.current_url(), "the time-out ran out during the redirects");
-        return fail(HttpError{HttpError::Kind::Request, transfer.current_url()});
-      }
-      timeout_ms = total_timeout_ms_ - static_cast<long>(elapsed);
+    // The time-out covers the whole chain of redirects.
+    const std::optional<long> timeout_ms = remaining_timeout_ms(transfer);
+    if (!timeout_ms) {
+      diagnose(transfer.current_url(), "the time-out ran out during the redirects");
+      return fail(HttpError{HttpError::Kind::Request, transfer.current_url()});
     }
-    if (!send_hop(transfer, timeout_ms)) {
+    if (!send_hop(transfer, *timeout_ms)) {
       diagnose(transfer.current_url(), "out of memory");
       return fail(HttpError{HttpError::Kind::Request, transfer.current_url()});
     }
@@ -434,6 +494,8 @@ std::size_t HttpSession::on_header(char* data, std::size_t size, std::size_t cou
       transfer.sent_reason.assign(reason_phrase_of_status_line(line));
       transfer.has_location = false;
       transfer.location.clear();
+      transfer.content_coded = false;
+      transfer.undecodable_coding = false;
       return length;
     }
     if (without_line_end(line).empty()) {
@@ -447,6 +509,11 @@ std::size_t HttpSession::on_header(char* data, std::size_t size, std::size_t cou
         transfer.head_complete = true;
         transfer.status = status;
         transfer.discard_body = is_followed_redirect(status) && transfer.has_location;
+        if (transfer.undecodable_coding && !transfer.discard_body) {
+          // Passed on as it came, as without decoding, instead of failing.
+          (void)curl_easy_setopt(transfer.curl.get(), CURLOPT_HTTP_CONTENT_DECODING, 0L);
+          transfer.decoding_off = true;
+        }
         // A body announced above the limit fails before any of it is read.
         // (CURLOPT_MAXFILESIZE_LARGE would stop at the Content-Length line,
         // before the status and a redirect's Location are known.)
@@ -457,6 +524,7 @@ std::size_t HttpSession::on_header(char* data, std::size_t size, std::size_t cou
       }
       return length;
     }
+    note_content_coding(transfer, line);
     constexpr std::string_view kLocation = "location:";
     if (!transfer.has_location && line.size() >= kLocation.size() &&
         equals_ignoring_case(line.substr(0, kLocation.size()), kLocation)) {
@@ -469,8 +537,22 @@ std::size_t HttpSession::on_header(char* data, std::size_t size, std::size_t cou
   }
 }
 
+void HttpSession::note_content_coding(Transfer& transfer, std::string_view line) {
+  constexpr std::string_view kContentEncoding = "content-encoding:";
+  if (line.size() < kContentEncoding.size() ||
+      !equals_ignoring_case(line.substr(0, kContentEncoding.size()), kContentEncoding)) {
+    return;
+  }
+  const std::string_view codings =
+      trim_blanks(without_line_end(line.substr(kContentEncoding.size())));
+  if (!codings.empty()) transfer.content_coded = true;
+  if (!are_decodable_codings(codings)) transfer.undecodable_coding = true;
+}
+
 bool HttpSession::announces_too_large_body(const Transfer& transfer) {
   if (transfer.max_body_bytes == 0) return false;
+  // The limit holds for the decoded body, which the length does not tell.
+  if (transfer.content_coded && !transfer.undecodable_coding) return false;
   curl_off_t announced = -1;
   curl_easy_getinfo(transfer.curl.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
   return announced > 0 && static_cast<std::uint64_t>(announced) > transfer.max_body_bytes;

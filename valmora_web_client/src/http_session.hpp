@@ -54,9 +54,10 @@ struct HttpSessionSettings {
   TrustAnchors trust_anchors;
   Milliseconds timeout{0};
   Milliseconds connect_timeout{0};
-  std::uint64_t max_body_bytes = 0;  // 0 is no limit
-  bool verbose = false;              // a diagnostic on standard error for each failed request
-  bool trace = false;                // and libcurl's records of every exchange
+  std::uint64_t max_body_bytes = 0;            // 0 is no limit
+  std::optional<std::string> accept_encoding;  // nothing sends no Accept-Encoding
+  bool verbose = false;  // a diagnostic on standard error for each failed request
+  bool trace = false;    // and libcurl's records of every exchange
 };
 
 // The HTTP client that every copy of a web client shares: one libcurl multi
@@ -89,12 +90,14 @@ class HttpSession {
     curl_slist* current_headers = nullptr;
     long current_timeout_ms = -1;
     std::string current_proxy;
+    bool current_fresh_connect = false;
 
     // The GET: where it started, where its last redirect led, and where its
     // outcome goes.
     std::optional<url::Url> target;
     std::optional<url::Url> redirected;
     unsigned redirects = 0;
+    bool resent = false;  // sent once more after its connection failed
     std::chrono::steady_clock::time_point started;
     GetDone done;
 
@@ -110,6 +113,12 @@ class HttpSession {
     std::string sent_reason;  // buffers reused from one response to the next
     std::string location;
     bool body_over_limit = false;
+    // The Content-Encoding of the response: whether it names a coding, and
+    // whether one of them is beyond libcurl, which then passes the body on
+    // as it came (decoding switched off for this hop).
+    bool content_coded = false;
+    bool undecodable_coding = false;
+    bool decoding_off = false;
     std::array<char, CURL_ERROR_SIZE> error_text{};  // libcurl's message, when verbose
 
     const url::Url& current_url() const { return redirected ? *redirected : *target; }
@@ -131,15 +140,25 @@ class HttpSession {
   // sent the next hop.
   std::optional<GetOutcome> settle_hop(Transfer& transfer, CURLcode code);
   // Sets the options of the transfer's current URL and hands it to the multi
-  // handle; false when libcurl refused (out of memory).
-  bool send_hop(Transfer& transfer, long timeout_ms);
+  // handle, on a new connection when `fresh_connection`; false when libcurl
+  // refused (out of memory).
+  bool send_hop(Transfer& transfer, long timeout_ms, bool fresh_connection = false);
+  // What is left of the GET's time-out, as libcurl takes it (0 is no limit);
+  // nothing when it has run out.
+  std::optional<long> remaining_timeout_ms(const Transfer& transfer) const;
+  // Whether the hop that ended with `code` failed on a reused connection
+  // before any byte of a response came, so that it may be sent again.
+  static bool failed_on_reused_connection(const Transfer& transfer, CURLcode code);
 
   // Each is false when libcurl refused the option (out of memory).
   static bool set_timeout(Transfer& transfer, long milliseconds);
+  static bool set_fresh_connect(Transfer& transfer, bool fresh);
   static bool set_headers(Transfer& transfer, curl_slist* headers);
   bool set_environment_proxy(Transfer& transfer, const url::Url& url) const;
 
   static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user);
+  // Notes what a Content-Encoding header line names.
+  static void note_content_coding(Transfer& transfer, std::string_view line);
   // Whether the response head announces a Content-Length above the limit.
   static bool announces_too_large_body(const Transfer& transfer);
   static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user);

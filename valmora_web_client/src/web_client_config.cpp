@@ -7,6 +7,7 @@
 #include "header_rules.hpp"
 #include "http_session.hpp"
 #include "proxy_url.hpp"
+#include "valmora/web_client/content_codings.hpp"
 
 namespace valmora::web_client {
 
@@ -35,6 +36,12 @@ Result<WebClient, WebClientError> WebClientConfig::build(WebClientConfig config)
     }
     settings.headers.emplace_back(name, std::move(value));
   }
+
+  if (config.accept_encoding && !is_supported_accept_encoding(*config.accept_encoding)) {
+    return fail(WebClientError{WebClientError::Kind::InvalidHeaderValue,
+                               std::move(*config.accept_encoding)});
+  }
+  settings.accept_encoding = std::move(config.accept_encoding);
 
   settings.timeout = config.timeout;
   settings.connect_timeout = config.connect_timeout;

@@ -151,6 +151,28 @@ TEST_F(ExchangeTest, SendsAcceptAnyAndNothingElseByDefault) {
                 "\r\nAccept: application/json\r\nx-empty:\r\n\r\n");
 }
 
+TEST_F(ExchangeTest, SendsTheAcceptEncodingExactlyAsConfigured) {
+  testing::ScriptedServer raw("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+  ASSERT_TRUE(raw.ok());
+  for (const std::string value : {"gzip", "GZip ,\tbr,zstd , deflate,identity"}) {
+    SCOPED_TRACE(value);
+    WebClientConfig config;
+    config.base_uri = raw.url("/");
+    config.accept_encoding = value;
+    ASSERT_TRUE(client(config).get(parse(raw.url("/"))));
+    EXPECT_EQ(raw.last_request_head(), "GET / HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                           std::to_string(raw.port()) +
+                                           "\r\nAccept: */*\r\nAccept-Encoding: " + value +
+                                           "\r\n\r\n");
+  }
+  WebClientConfig refused;
+  refused.base_uri = raw.url("/");
+  refused.accept_encoding = "gzip;q=1";
+  const auto built = WebClientConfig::build(refused);
+  ASSERT_FALSE(built);
+  EXPECT_EQ(built.error().kind, WebClientError::Kind::InvalidHeaderValue);
+}
+
 TEST_F(ExchangeTest, DefaultHeadersAreAddedAndReplaceTheirNamesakes) {
   WebClientConfig config;
   config.default_headers = {{"accept", "application/json"}, {"x-api-key", "k1"}};

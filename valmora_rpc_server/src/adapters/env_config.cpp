@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "valmora/base/utf8.hpp"
+#include "valmora/web_client/content_codings.hpp"
 #include "valmora/web_client/web_client_config.hpp"
 
 namespace valmora::rpc_server::adapters {
@@ -143,7 +144,7 @@ Result<RpcServerConfig, ProcessError> RpcServerConfig::from_lookup(
       parse_u64_env(lookup, "VALMORA_MAX_BODY_BYTES", web_client::kDefaultMaxBodyBytes);
   if (max_body_bytes) client_config.max_body_bytes = *max_body_bytes;
 
-  auto client = web_client::WebClientConfig::build(std::move(client_config));
+  auto client = web_client::WebClientConfig::build(client_config);
   if (!client) {
     return fail(ProcessError{client.error().message(), std::nullopt});
   }
@@ -155,6 +156,17 @@ Result<RpcServerConfig, ProcessError> RpcServerConfig::from_lookup(
       max_concurrent_requests,
       parse_bounded_count_env(lookup, "VALMORA_MAX_CONCURRENT_REQUESTS",
                               kDefaultMaxConcurrentRequests, kMostConcurrentRequests));
+  // Read last of all, so that the errors before keep their order; the client
+  // is then built again with it.
+  if (std::optional<std::string> accept_encoding = lookup("VALMORA_ACCEPT_ENCODING")) {
+    if (!web_client::is_supported_accept_encoding(*accept_encoding)) {
+      return fail(ProcessError{"Unsupported VALMORA_ACCEPT_ENCODING value: " + *accept_encoding,
+                               std::nullopt});
+    }
+    client_config.accept_encoding = std::move(accept_encoding);
+    client = web_client::WebClientConfig::build(std::move(client_config));
+    if (!client) return fail(ProcessError{client.error().message(), std::nullopt});
+  }
   return RpcServerConfig{std::move(client).value(), std::move(version_path), std::move(vendor_path),
                          std::move(prices_path), max_concurrent_requests};
 }

@@ -113,7 +113,7 @@ TEST(EnvConfigTest, DefaultsWhenNothingIsSet) {
                 "VALMORA_BASE_URI", "VALMORA_TIMEOUT_MS", "VALMORA_CONNECT_TIMEOUT_MS",
                 "VALMORA_LOG_LEVEL", "HTTPS_PROXY", "VALMORA_VERSION_PATH", "VALMORA_VENDOR_PATH",
                 "VALMORA_PRODUCT_PRICES_CURRENT_DAY_PATH", "VALMORA_MAX_BODY_BYTES",
-                "VALMORA_MAX_CONCURRENT_REQUESTS"}));
+                "VALMORA_MAX_CONCURRENT_REQUESTS", "VALMORA_ACCEPT_ENCODING"}));
   EXPECT_EQ(config->max_concurrent_requests, 1u);
 }
 
@@ -131,6 +131,52 @@ TEST(EnvConfigTest, TakesConcurrentRequestsFromOneTo1024) {
     auto config = RpcServerConfig::from_lookup(environment.lookup());
     ASSERT_TRUE(config.has_value()) << c.text << ": " << config.error().message;
     EXPECT_EQ(config->max_concurrent_requests, c.count) << c.text;
+  }
+}
+
+TEST(EnvConfigTest, TakesAcceptEncodingListsOfTheFiveCodings) {
+  struct Case {
+    std::string text;
+    bool accepted;
+  };
+  const std::vector<Case> cases = {
+      {"gzip", true},
+      {"GZIP", true},
+      {"gzip,deflate,br,zstd,identity", true},
+      {"br , Zstd", true},
+      {"gzip,\tdeflate", true},
+      {"identity", true},
+      {"gzip, gzip", true},
+      {"", false},
+      {" ", false},
+      {" gzip", false},
+      {"gzip ", false},
+      {",gzip", false},
+      {"gzip,", false},
+      {"gzip,,br", false},
+      {"gzip, ,br", false},
+      {"*", false},
+      {"gzip, *", false},
+      {"gzip;q=1", false},
+      {"gzip;q=0.5, br", false},
+      {"x-gzip", false},
+      {"compress", false},
+      {"gzip br", false},
+      {"gzip\r\nX-Injected: 1", false},
+  };
+  for (const Case& c : cases) {
+    FakeEnvironment environment;
+    environment.values = {{"VALMORA_ACCEPT_ENCODING", c.text}};
+    auto config = RpcServerConfig::from_lookup(environment.lookup());
+    if (c.accepted) {
+      EXPECT_TRUE(config.has_value()) << c.text << ": " << config.error().message;
+    } else {
+      ASSERT_FALSE(config.has_value()) << c.text;
+      EXPECT_EQ(
+          config.error(),
+          (ProcessError{"Unsupported VALMORA_ACCEPT_ENCODING value: " + c.text, std::nullopt}))
+          << c.text;
+    }
   }
 }
 
@@ -271,6 +317,18 @@ TEST(EnvConfigTest, StopsAtTheFirstBadVariable) {
        {{"VALMORA_BASE_URI", "not a uri"}, {"VALMORA_MAX_CONCURRENT_REQUESTS", "0"}},
        {"Invalid base URI: not a uri", std::nullopt},
        "VALMORA_MAX_BODY_BYTES"},
+      {"bad requests at once wins over a bad Accept-Encoding",
+       {{"VALMORA_MAX_CONCURRENT_REQUESTS", "0"}, {"VALMORA_ACCEPT_ENCODING", "*"}},
+       {concurrency_message, "number would be zero for non-zero type"},
+       "VALMORA_MAX_CONCURRENT_REQUESTS"},
+      {"bad body limit wins over a bad Accept-Encoding",
+       {{"VALMORA_MAX_BODY_BYTES", "x"}, {"VALMORA_ACCEPT_ENCODING", "*"}},
+       {body_limit_message, "invalid digit found in string"},
+       "VALMORA_MAX_BODY_BYTES"},
+      {"a bad Accept-Encoding, read last",
+       {{"VALMORA_ACCEPT_ENCODING", "gzip;q=1"}},
+       {"Unsupported VALMORA_ACCEPT_ENCODING value: gzip;q=1", std::nullopt},
+       "VALMORA_ACCEPT_ENCODING"},
       {"bad level wins over a bad body limit",
        {{"VALMORA_LOG_LEVEL", "x"}, {"VALMORA_MAX_BODY_BYTES", "x"}},
        {"Unsupported VALMORA_LOG_LEVEL value: x", std::nullopt},

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "coded_bodies.hpp"
 #include "fault_server.hpp"
 #include "server_process.hpp"
 #include "stub_http_server.hpp"
@@ -111,14 +112,6 @@ struct FaultCase {
 std::vector<FaultCase> fault_cases() {
   const std::string version_head =
       "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n";
-  // kVersionBody compressed by gzip.
-  static constexpr unsigned char kGzipOfVersionBody[] = {
-      0x1f, 0x8b, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x03, 0xab, 0x56, 0x4a, 0x2a,
-      0xcd, 0xcc, 0x49, 0x51, 0xb2, 0x52, 0xaa, 0xd0, 0x35, 0x34, 0x57, 0xd2, 0x51, 0x2a,
-      0x4b, 0x2d, 0x2a, 0xce, 0xcc, 0xcf, 0x03, 0x0a, 0x18, 0xe9, 0x99, 0xeb, 0x19, 0x2a,
-      0xd5, 0x02, 0x00, 0xac, 0x55, 0x78, 0xa9, 0x22, 0x00, 0x00, 0x00};
-  const std::string gzip_of_version_body(reinterpret_cast<const char*>(kGzipOfVersionBody),
-                                         sizeof kGzipOfVersionBody);
   const Launch::Environment short_time_out = {{"VALMORA_TIMEOUT_MS", "1000"}};
   std::vector<Reply> redirect_loop(11, redirect_to("/api/version"));
   return {
@@ -157,9 +150,10 @@ std::vector<FaultCase> fault_cases() {
       {"10 MB of headers in short lines",
        {send_bytes("HTTP/1.1 200 OK\r\n" + many_headers(10 << 20), false)},
        sending_error},
-      {"unasked gzip body",
-       {send_bytes(http_response("HTTP/1.1 200 OK", gzip_of_version_body,
-                                 "Content-Type: application/json\r\nContent-Encoding: gzip\r\n"))},
+      {"body in a content coding that is not decoded",
+       {send_bytes(
+           http_response("HTTP/1.1 200 OK", gzip_of_version_body(),
+                         "Content-Type: application/json\r\nContent-Encoding: compress\r\n"))},
        decoding_error},
       {"redirect loop", redirect_loop, redirect_error},
       {"redirect to a file URL", {redirect_to("file:///etc/passwd")}, redirect_error},

@@ -41,11 +41,15 @@ struct WebClientConfig {
   // Content-Length above it, fails the request as a body error. Zero means no
   // limit.
   std::uint64_t max_body_bytes = kDefaultMaxBodyBytes;
+  // The Accept-Encoding of every request (see is_supported_accept_encoding);
+  // nothing sends none. Bodies in a coding the HTTP library decodes are
+  // decoded either way, and the body limit holds for the decoded bytes.
+  std::optional<std::string> accept_encoding;
   // Debug writes one line to standard error for each failed request, Trace
   // libcurl's records of every exchange as well; the lower levels nothing.
   LogLevel log_level = LogLevel::Info;
 
-  // Checks the settings in the order base URI, headers, proxy, and sets up the
+  // Checks the settings in the order base URI, headers, Accept-Encoding, proxy, and sets up the
   // one HTTP client that all copies of the result share. Reads the trust
   // anchor and proxy variables of the environment now, once.
   static Result<WebClient, WebClientError> build(WebClientConfig config);

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "support/processes.hpp"
+#include "support/temp_dir.hpp"
+
+namespace valmora::web_client::testing {
+
+// Debian's nginx on 127.0.0.1 over TLS (the test PKI's server certificate),
+// run in the foreground with every file it writes in a temporary directory.
+// `http_directives` go into the http block (keepalive_timeout, say);
+// `locations` into the one server block.
+class NginxServer {
+ public:
+  NginxServer(const std::string& http_directives, const std::string& locations);
+  NginxServer(const NginxServer&) = delete;
+  NginxServer& operator=(const NginxServer&) = delete;
+
+  bool ok() const { return ok_; }
+  // "https://127.0.0.1:PORT" followed by `path`.
+  std::string url(const std::string& path) const;
+  // What nginx wrote to its error log, to tell why it did not start.
+  std::string error_log() const;
+
+ private:
+  TempDir directory_;
+  std::uint16_t port_ = 0;
+  ChildProcess process_;
+  bool ok_ = false;
+};
+
+}  // namespace valmora::web_client::testing
