@@ -8,18 +8,16 @@
 #include <vector>
 
 #include "fault_server.hpp"
+#include "rpc_lines.hpp"
 #include "server_process.hpp"
 
 namespace valmora::rpc_server::testing {
 namespace {
 
-const std::string kVersionRequest = R"({"jsonrpc":"2.0","id":1,"method":"version.get"})";
-const std::string kVersionResultLine =
-    R"({"jsonrpc":"2.0","id":1,"result":)" + std::string(kVersionResult) + "}";
+const std::string kVersionRequest = request("1", "version.get");
+const std::string kVersionResultLine = result("1", std::string(kVersionResult));
 
-std::string error_line(const std::string& message) {
-  return R"({"jsonrpc":"2.0","id":1,"error":{"code":-32000,"message":")" + message + "\"}}";
-}
+std::string error_line(const std::string& message) { return error("1", -32000, message); }
 
 // The connection ends once the GET has been read, with no byte of an answer.
 Reply reset_unanswered() {
