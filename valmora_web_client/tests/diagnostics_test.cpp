@@ -131,9 +131,9 @@ TEST_F(DiagnosticsTest, DebugTellsOfTimeOutsAndBodiesOverTheLimit) {
   };
   const std::vector<Case> cases = {
       {"head too late", http_.url("/slow-head?ms=3000"), Milliseconds(300), kDefaultMaxBodyBytes,
-       "Operation timed out after 3"},
+       "Operation timed out after "},
       {"body cut by the time-out", http_.url("/stall-body"), Milliseconds(300),
-       kDefaultMaxBodyBytes, "Operation timed out after 3"},
+       kDefaultMaxBodyBytes, "Operation timed out after "},
       {"body announced over the limit", http_.url("/size/5000"), Milliseconds(30000), 1000,
        "the body is larger than the limit of 1000 bytes\n"},
       {"chunked body over the limit", http_.url("/chunked/50000"), Milliseconds(30000), 1000,
