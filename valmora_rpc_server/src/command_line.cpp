@@ -25,7 +25,9 @@ once at start (defaults in parentheses):
   VALMORA_CONNECT_TIMEOUT_MS       time to open a connection in ms (10000)
   VALMORA_MAX_BODY_BYTES           largest response body, 0: none (1073741824)
   VALMORA_MAX_CONCURRENT_REQUESTS  how many requests are worked on at once (1)
-  VALMORA_LOG_LEVEL                error, warn, info, debug or trace (info)
+  VALMORA_ACCEPT_ENCODING          codings asked for, e.g. gzip, br (none)
+  VALMORA_LOG_LEVEL                error, warn, info, debug or trace (info);
+                                   debug and trace explain failures on stderr
   HTTPS_PROXY                      proxy for every request (none)
   SSL_CERT_FILE, SSL_CERT_DIR      trusted CAs (the system's store)
 Endpoint paths, resolved against the base URL:
