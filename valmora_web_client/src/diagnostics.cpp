@@ -5,22 +5,13 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "ascii_text.hpp"
 #include "reason_phrase.hpp"
 
 namespace valmora::web_client {
 namespace {
 
 constexpr std::string_view kPrefix = "valmora: GET ";
-
-bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), text.begin(), [](char p, char t) {
-           const auto lower = [](char c) {
-             return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-           };
-           return lower(p) == lower(t);
-         });
-}
 
 // The header line with the value of a credentials header replaced.
 void append_header_line(std::string& out, std::string_view marker, std::string_view line) {

@@ -6,6 +6,7 @@
 #include <limits>
 #include <string_view>
 
+#include "ascii_text.hpp"
 #include "diagnostics.hpp"
 #include "reason_phrase.hpp"
 #include "secret_redaction.hpp"
@@ -37,13 +38,6 @@ bool global_init() {
   return initialised;
 }
 
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    return lower(x) == lower(y);
-  });
-}
-
 // Headers that carry credentials, which a redirect to another origin must
 // not receive.
 bool carries_credentials(std::string_view name) {
@@ -67,12 +61,6 @@ bool is_followed_redirect(long status) {
 std::string_view without_line_end(std::string_view line) {
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
   return line;
-}
-
-std::string_view trim_blanks(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
 }
 
 std::string header_line(const std::string& name, const std::string& value) {

@@ -5,15 +5,11 @@
 #include <charconv>
 #include <optional>
 
+#include "ascii_text.hpp"
+
 namespace valmora::web_client {
 
 namespace {
-
-std::string_view trim_blanks(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
 
 std::string to_lower_ascii(std::string_view text) {
   std::string out(text);
