@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -20,24 +22,50 @@ struct CannedAnswer {
   std::string_view body() const { return std::string_view(http1).substr(body_start); }
 };
 
-CannedAnswer make_answer(int status, std::string_view body);
+// `content_encoding` (e.g. "gzip") names how `body` is already encoded, if at all.
+CannedAnswer make_answer(int status, std::string_view body, std::string_view content_encoding = {});
 
 // /cpu: the server's own CPU time so far in nanoseconds, so the benchmark
 // can show what the server costs per request.
 CannedAnswer cpu_answer();
+// /sent: the bytes of canned answers written so far over HTTP/1.1, so the
+// benchmark can show what a request costs on the wire.
+CannedAnswer sent_answer(std::uint64_t bytes);
 
 // Built before the first connection and only read afterwards.
 struct AnswerTable {
   std::map<std::string, CannedAnswer, std::less<>> by_path;
+  // The same answers gzip-compressed, for HTTP/1.1 requests that accept it;
+  // only the paths worth compressing have one.
+  std::map<std::string, CannedAnswer, std::less<>> gzip_by_path;
   CannedAnswer not_found = make_answer(404, R"({"message":"not found"})");
   // How long every canned answer waits before it leaves (a remote service's
   // latency); /cpu is a probe and never waits.
   std::chrono::milliseconds delay{0};
+  // The speed of the link HTTP/1.1 answers are written at, in bytes per
+  // second; 0 writes them as fast as the socket takes them.
+  std::uint64_t bytes_per_second = 0;
 };
 
-// The answer to `path`. /cpu's is made now, into `fresh`; the others live in
-// the table.
+// What the HTTP/1.1 connections have written of canned answers (probes left
+// out), for /sent; shared by every connection.
+inline std::atomic<std::uint64_t> g_sent_bytes{0};
+
+// How a request asks for its answer.
+struct AnswerWish {
+  std::string_view path;
+  bool accepts_gzip = false;
+};
+
+// The answer to `path`. /cpu's and /sent's are made now, into `fresh`; the
+// others live in the table.
 const CannedAnswer& answer_to(const AnswerTable& table, std::string_view path, CannedAnswer& fresh);
+// The same, compressed when the request accepts gzip and the table has it so.
+const CannedAnswer& answer_to(const AnswerTable& table, const AnswerWish& wish,
+                              CannedAnswer& fresh);
+// Whether the answer to `path` is a probe (/cpu, /sent): never late, never
+// paced and not counted in /sent.
+bool is_probe(std::string_view path);
 // How long the answer to `path` waits before it leaves.
 std::chrono::milliseconds delay_of(const AnswerTable& table, std::string_view path);
 

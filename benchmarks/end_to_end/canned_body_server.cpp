@@ -2,20 +2,24 @@
 // HTTP/1.1 over plain TCP and over TLS, and HTTP/2 over TLS (ALPN "h2",
 // HTTP/1.1 for a client that offers only that). Every answer is built once
 // at start-up (status line, headers and body in one buffer) and written
-// whole, so a request costs a read, a lookup and a write. Connections are
-// kept alive, one thread each.
+// whole (in chunks only when paced), so a request costs a read, a lookup and
+// a write. Connections are kept alive, one thread each.
 //
-// Usage: valmora_canned_body_server CERT_PEM KEY_PEM LARGE_PAGE_BYTES [DELAY_MS]
+// Usage: valmora_canned_body_server CERT_PEM KEY_PEM LARGE_PAGE_BYTES [DELAY_MS [BYTES_PER_SECOND]]
 // DELAY_MS (0) holds every answer back that long after its request, as a
 // distant service would: per request, so answers on other connections or
-// other HTTP/2 streams do not wait for it.
+// other HTTP/2 streams do not wait for it. BYTES_PER_SECOND (0: as fast as
+// it can) writes HTTP/1.1 answers no faster than a link of that speed.
 // Prints "http PORT https PORT h2 PORT" once all three listen, and ends when
 // its standard input reaches its end (the benchmark holds the other end of
 // that pipe). The https port offers no ALPN, so its clients speak HTTP/1.1.
 //
 // Paths: /version, /vendors (500 branches), /prices/20, /prices/1000,
 // /prices/large; /cpu answers the server's own CPU time in nanoseconds, so
-// the benchmark can show what the server costs per request (never delayed).
+// the benchmark can show what the server costs per request, and /sent the
+// bytes of answers written over HTTP/1.1 so far (neither is delayed). The
+// large page is also kept gzip-compressed, for HTTP/1.1 requests whose
+// Accept-Encoding names gzip.
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <openssl/err.h>
@@ -26,11 +30,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <thread>
 
 #include "canned_answers.hpp"
 #include "canned_bodies.hpp"
+#include "gzip_body.hpp"
 #include "http1_connection.hpp"
 #include "http2_connection.hpp"
 
@@ -119,8 +125,10 @@ SSL_CTX* tls_context(const char* certificate, const char* key) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4 && argc != 5) {
-    (void)std::fprintf(stderr, "usage: %s CERT_PEM KEY_PEM LARGE_PAGE_BYTES [DELAY_MS]\n", argv[0]);
+  if (argc < 4 || argc > 6) {
+    (void)std::fprintf(
+        stderr, "usage: %s CERT_PEM KEY_PEM LARGE_PAGE_BYTES [DELAY_MS [BYTES_PER_SECOND]]\n",
+        argv[0]);
     return 2;
   }
   const auto add = [](const char* path, std::string_view body) {
@@ -130,8 +138,12 @@ int main(int argc, char** argv) {
   add("/vendors", vendor_list_body(500));
   add("/prices/20", price_page_of_items(20));
   add("/prices/1000", price_page_of_items(1000));
-  add("/prices/large", price_page_of_bytes(std::strtoull(argv[3], nullptr, 10)));
-  if (argc == 5) g_answers.delay = std::chrono::milliseconds(std::strtoul(argv[4], nullptr, 10));
+  const std::string large_page = price_page_of_bytes(std::strtoull(argv[3], nullptr, 10));
+  add("/prices/large", large_page);
+  g_answers.gzip_by_path.emplace("/prices/large",
+                                 make_answer(200, gzip_compress(large_page), "gzip"));
+  if (argc >= 5) g_answers.delay = std::chrono::milliseconds(std::strtoul(argv[4], nullptr, 10));
+  if (argc == 6) g_answers.bytes_per_second = std::strtoull(argv[5], nullptr, 10);
 
   SSL_CTX* https_context = tls_context(argv[1], argv[2]);
   SSL_CTX* h2_context = tls_context(argv[1], argv[2]);

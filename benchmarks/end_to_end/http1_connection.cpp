@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -41,6 +44,51 @@ std::string_view request_path(std::string_view head) {
   return head.substr(start + 1, end - start - 1);
 }
 
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// Whether an Accept-Encoding line of the head names gzip (q-values are not
+// weighed: the benchmark's clients never refuse it that way).
+bool accepts_gzip(std::string_view head) {
+  constexpr std::string_view kName = "accept-encoding:";
+  std::size_t line_start = head.find("\r\n");
+  while (line_start != std::string_view::npos) {
+    line_start += 2;
+    const std::size_t line_end = head.find("\r\n", line_start);
+    const std::string_view line = head.substr(line_start, line_end - line_start);
+    if (equals_ignoring_case(line.substr(0, kName.size()), kName) &&
+        line.find("gzip", kName.size()) != std::string_view::npos) {
+      return true;
+    }
+    line_start = line_end;
+  }
+  return false;
+}
+
+// Writes `bytes` no faster than `bytes_per_second`, as a link of that speed
+// would: in chunks, each sent once the link would have carried the ones before.
+bool send_paced(const Connection& connection, std::string_view bytes,
+                std::uint64_t bytes_per_second) {
+  if (bytes_per_second == 0) return connection.send(bytes);
+  using Clock = std::chrono::steady_clock;
+  constexpr std::size_t kChunk = std::size_t{64} * 1024;
+  const Clock::time_point start = Clock::now();
+  std::uint64_t sent = 0;
+  while (!bytes.empty()) {
+    const std::size_t size = std::min(kChunk, bytes.size());
+    if (!connection.send(bytes.substr(0, size))) return false;
+    bytes.remove_prefix(size);
+    sent += size;
+    std::this_thread::sleep_until(
+        start + std::chrono::nanoseconds(sent * 1'000'000'000ULL / bytes_per_second));
+  }
+  return true;
+}
+
 // Reads until `pending` holds a whole request head; false when the peer is gone.
 bool read_head(const Connection& connection, std::string& pending, std::size_t& head_end) {
   char buffer[16384];
@@ -61,10 +109,17 @@ void serve_http1(int fd, SSL* tls, const AnswerTable& answers) {
   std::size_t head_end = 0;
   CannedAnswer fresh;
   while (read_head(connection, pending, head_end)) {
-    const std::string_view path = request_path(std::string_view(pending).substr(0, head_end));
-    const std::chrono::milliseconds delay = delay_of(answers, path);
+    const std::string_view head = std::string_view(pending).substr(0, head_end);
+    const AnswerWish wish{request_path(head), accepts_gzip(head)};
+    const std::chrono::milliseconds delay = delay_of(answers, wish.path);
     if (delay.count() > 0) std::this_thread::sleep_for(delay);
-    if (!connection.send(answer_to(answers, path, fresh).http1)) break;
+    const std::string& bytes = answer_to(answers, wish, fresh).http1;
+    if (is_probe(wish.path)) {
+      if (!connection.send(bytes)) break;
+    } else {
+      if (!send_paced(connection, bytes, answers.bytes_per_second)) break;
+      g_sent_bytes += bytes.size();
+    }
     pending.erase(0, head_end + 4);
   }
   if (tls != nullptr) {
