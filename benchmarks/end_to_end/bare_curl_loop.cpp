@@ -22,6 +22,10 @@ BareCurlLoop::BareCurlLoop(const std::string& ca_file) : handle_(curl_easy_init(
 
 BareCurlLoop::~BareCurlLoop() { curl_easy_cleanup(static_cast<CURL*>(handle_)); }
 
+void BareCurlLoop::accept_encoding(const char* encodings) {
+  curl_easy_setopt(static_cast<CURL*>(handle_), CURLOPT_ACCEPT_ENCODING, encodings);
+}
+
 bool BareCurlLoop::get(const std::string& url) {
   CURL* handle = static_cast<CURL*>(handle_);
   body_.clear();

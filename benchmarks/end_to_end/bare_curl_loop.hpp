@@ -17,6 +17,9 @@ class BareCurlLoop {
   BareCurlLoop(const BareCurlLoop&) = delete;
   BareCurlLoop& operator=(const BareCurlLoop&) = delete;
 
+  // Asks for `encodings` (e.g. "gzip") from now on, and decodes what comes so.
+  void accept_encoding(const char* encodings);
+
   // One GET; false unless it answered 200. The body stays in body().
   bool get(const std::string& url);
   const std::string& body() const noexcept { return body_; }

@@ -9,11 +9,12 @@
 namespace valmora::end_to_end {
 
 CannedServer start_canned_server(const std::filesystem::path& dir, std::size_t large_bytes,
-                                 std::chrono::milliseconds delay) {
+                                 std::chrono::milliseconds delay, std::uint64_t bytes_per_second) {
   CannedServer server;
-  server.process = start_child({VALMORA_CANNED_BODY_SERVER, dir / "cert.pem", dir / "key.pem",
-                                std::to_string(large_bytes), std::to_string(delay.count())},
-                               {});
+  server.process = start_child(
+      {VALMORA_CANNED_BODY_SERVER, dir / "cert.pem", dir / "key.pem", std::to_string(large_bytes),
+       std::to_string(delay.count()), std::to_string(bytes_per_second)},
+      {});
   char line[128] = {};
   std::size_t used = 0;
   while (used < sizeof line - 1 && std::strchr(line, '\n') == nullptr) {

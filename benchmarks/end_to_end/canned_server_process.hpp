@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -19,8 +20,10 @@ struct CannedServer {
 };
 
 // Starts the server with dir/cert.pem and dir/key.pem, a "large" page of
-// `large_bytes`, and every answer held back by `delay`.
+// `large_bytes`, every answer held back by `delay`, and HTTP/1.1 answers
+// written at `bytes_per_second` (0: as fast as the socket takes them).
 CannedServer start_canned_server(const std::filesystem::path& dir, std::size_t large_bytes,
-                                 std::chrono::milliseconds delay);
+                                 std::chrono::milliseconds delay,
+                                 std::uint64_t bytes_per_second = 0);
 
 }  // namespace valmora::end_to_end

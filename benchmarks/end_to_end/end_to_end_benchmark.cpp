@@ -6,11 +6,13 @@
 //
 // The latency scenarios measure instead how throughput grows with the
 // requests the server keeps in flight, against a canned-body server that
-// answers late (see latency_scenario.hpp).
+// answers late (see latency_scenario.hpp). The compression scenarios time the
+// large page with and without gzip, on the local link and on a paced one
+// (see compression_scenario.hpp).
 //
 // Usage: valmora_end_to_end_benchmark [--rounds N] [--only TEXT] [--server PATH] [--tiny]
 // --only runs only the scenarios whose name holds TEXT (e.g. "vendor",
-// "latency"); --server measures another build of the server (e.g. an older
+// "latency", "compressed"); --server measures another build of the server (e.g. an older
 // one). --tiny runs every scenario once with a few requests and a small
 // "large" page: it checks that the benchmark works, its figures mean nothing.
 #include <unistd.h>
@@ -28,6 +30,8 @@
 #include "bare_curl_loop.hpp"
 #include "canned_server_process.hpp"
 #include "child_process.hpp"
+#include "compression_figures.hpp"
+#include "compression_scenario.hpp"
 #include "figures.hpp"
 #include "latency_figures.hpp"
 #include "latency_scenario.hpp"
@@ -230,6 +234,20 @@ int main(int argc, char** argv) {
     // Its own canned-body server, every answer late; its "large" page unused.
     std::optional<CannedServer> delayed;
     if (!latency.empty()) delayed = start_canned_server(dir, 1, kLatencyDelay);
+    std::vector<CompressionScenario> compression = compression_scenarios(options.tiny);
+    std::erase_if(compression, unselected);
+    std::vector<CompressionFigures> compression_figures(compression.size());
+    for (std::size_t i = 0; i < compression.size(); ++i) {
+      compression_figures[i].name = compression[i].name;
+      compression_figures[i].link = compression[i].link;
+      compression_figures[i].gzip = compression[i].gzip;
+    }
+    // Its own canned-body server too, its answers paced to a slower link.
+    std::optional<CannedServer> paced;
+    if (!compression.empty()) {
+      paced = start_canned_server(dir, large_bytes, std::chrono::milliseconds{0},
+                                  kPacedLinkBytesPerSecond);
+    }
     std::vector<ScenarioFigures> figures(all.size());
     StartupFigures startup;
     for (std::size_t round = 0; round < options.rounds; ++round) {
@@ -244,11 +262,17 @@ int main(int argc, char** argv) {
         const LatencyRunner latency_runner{options.server, *delayed, dir / "cert.pem"};
         latency_runner.measure_round(latency[i], round, latency_figures[i]);
       }
+      for (std::size_t i = 0; i < compression.size(); ++i) {
+        const CompressionRunner compression_runner{options.server, server, *paced,
+                                                   dir / "cert.pem"};
+        compression_runner.measure_round(compression[i], round, compression_figures[i]);
+      }
       for (int i = 0; i < (options.tiny ? 1 : 3); ++i) runner.measure_startup(startup);
     }
-    print_report(figures, startup, latency_figures);
+    print_report(figures, startup, latency_figures, compression_figures);
     finish_child(server.process);
     if (delayed) finish_child(delayed->process);
+    if (paced) finish_child(paced->process);
     std::filesystem::remove_all(dir);
     return 0;
   } catch (const std::exception& error) {

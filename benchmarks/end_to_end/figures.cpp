@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "compression_figures.hpp"
 #include "latency_figures.hpp"
 
 namespace valmora::end_to_end {
@@ -75,7 +76,8 @@ double median_bytes(const std::vector<Sample>& samples, std::uint64_t Sample::*f
 }  // namespace
 
 void print_report(const std::vector<ScenarioFigures>& scenarios, const StartupFigures& startup,
-                  const std::vector<LatencyFigures>& latency) {
+                  const std::vector<LatencyFigures>& latency,
+                  const std::vector<CompressionFigures>& compression) {
   std::string json = "{\"scenarios\":[";
   if (!scenarios.empty()) {
     std::printf("%-28s %10s %12s %10s %7s %13s %10s %7s %12s\n", "scenario (medians)", "body KB",
@@ -133,6 +135,8 @@ void print_report(const std::vector<ScenarioFigures>& scenarios, const StartupFi
     json += "}";
   }
   const std::string latency_json = latency.empty() ? "" : print_latency_report(latency);
+  const std::string compression_json =
+      compression.empty() ? "" : print_compression_report(compression);
   const double server_start = median_ns_as_ms(startup.server_ns);
   const double curl_start = median_ns_as_ms(startup.curl_ns);
   std::printf("start-up to the first answer: %.1f ms vs %.1f ms for one curl -s (%.2f x)\n",
@@ -143,6 +147,7 @@ void print_report(const std::vector<ScenarioFigures>& scenarios, const StartupFi
                       curl_start, server_start / curl_start);
   json += entry;
   if (!latency.empty()) json += ",\"latency\":" + latency_json;
+  if (!compression.empty()) json += ",\"compression\":" + compression_json;
   json += "}";
   std::printf("%s\n", json.c_str());
 }

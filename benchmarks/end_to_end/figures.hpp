@@ -40,11 +40,13 @@ double median(std::vector<double> values);
 double median_of(const std::vector<Sample>& samples, double (Sample::*figure)() const);
 
 struct LatencyFigures;
+struct CompressionFigures;
 
-// A table for people, then one JSON line with every figure. The latency
-// scenarios have tables of their own; when there are none, their member
-// is left out of the JSON line.
+// A table for people, then one JSON line with every figure. The latency and
+// compression scenarios have tables of their own; when there are none, their
+// member is left out of the JSON line.
 void print_report(const std::vector<ScenarioFigures>& scenarios, const StartupFigures& startup,
-                  const std::vector<LatencyFigures>& latency);
+                  const std::vector<LatencyFigures>& latency,
+                  const std::vector<CompressionFigures>& compression);
 
 }  // namespace valmora::end_to_end
