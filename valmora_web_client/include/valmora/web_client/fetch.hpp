@@ -34,8 +34,6 @@ class Fetch {
                        std::move(finish)});
   }
 
-  bool is_ready() const noexcept { return std::holds_alternative<T>(state_); }
-
   // The value turned by `next` (a copyable function of T) once it is had.
   template <class Next>
   auto then(Next next) && -> Fetch<std::invoke_result_t<Next&, T&&>> {
