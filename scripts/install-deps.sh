@@ -37,10 +37,11 @@ profile_packages() {
     # zlib to make compressed bodies, the
     # system's CAs (a folder named by SSL_CERT_DIR is checked beside them),
     # the documents' tests (Python, jsonschema, groff), the package test and
-    # the benchmarks and fuzz targets that are built and run too.
+    # the benchmarks and fuzz targets that are built and run too; ccache, so
+    # that building a fresh clone again costs little.
     test)
       echo "$(profile_packages package) $(profile_packages benchmark) $(profile_packages fuzz)" \
-        "libgtest-dev libgmock-dev nghttp2-server nginx tinyproxy-bin microsocks" \
+        "libgtest-dev libgmock-dev nghttp2-server nginx tinyproxy-bin microsocks ccache" \
         "ca-certificates zlib1g-dev" \
         "python3 python3-jsonschema groff-base"
       ;;
