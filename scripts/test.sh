@@ -17,8 +17,10 @@ launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   # Paths below the clone are hashed relative to it, so a second clone in
-  # another folder finds the objects the first one compiled.
-  export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+  # another folder finds the objects the first one compiled. The hardening
+  # flags map the clone's own path, which relative paths never name: that
+  # option stays out of the hash for the same reason.
+  export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1 CCACHE_IGNOREOPTIONS='-ffile-prefix-map=*'
 fi
 
 echo "== build and test (g++, Release)"
