@@ -394,11 +394,15 @@ std::optional<long> HttpSession::remaining_timeout_ms(const Transfer& transfer) 
 
 bool HttpSession::failed_on_reused_connection(const Transfer& transfer, CURLcode code) {
   // A connection closed or reset while idle, while the GET was sent or after
-  // it, and an HTTP/2 stream refused (REFUSED_STREAM, or above the last
-  // stream id of a GOAWAY) once libcurl no longer sends it again itself.
-  // Anything else (a time-out, a TLS or HTTP/2 framing error) is no sign
-  // that the GET was never seen.
-  if (code != CURLE_SEND_ERROR && code != CURLE_RECV_ERROR && code != CURLE_GOT_NOTHING) {
+  // it, and an HTTP/2 stream refused by REFUSED_STREAM once libcurl no longer
+  // sends it again itself. A stream above the last stream id of a GOAWAY
+  // ends as CURLE_HTTP2 with nothing received: libcurl finds the session
+  // with nothing left to read before it sees the refusal. A stream the
+  // GOAWAY names as processed ends otherwise (an unclean close, a partial
+  // file). Anything else (a time-out, a TLS error) is no sign that the GET
+  // was never seen.
+  if (code != CURLE_SEND_ERROR && code != CURLE_RECV_ERROR && code != CURLE_GOT_NOTHING &&
+      code != CURLE_HTTP2) {
     return false;
   }
   CURL* const curl = transfer.curl.get();

@@ -8,8 +8,8 @@
 
 namespace valmora::web_client::testing {
 
-NginxServer::NginxServer(const std::string& http_directives, const std::string& locations)
-    : port_(free_port()) {
+NginxServer::NginxServer(const std::string& http_directives, const std::string& locations, bool tls)
+    : port_(free_port()), tls_(tls) {
   if (directory_.path().empty() || !test_pki().ok) return;
   const std::string dir = directory_.path().string();
   const std::string config_file = directory_.file("nginx.conf");
@@ -29,10 +29,12 @@ NginxServer::NginxServer(const std::string& http_directives, const std::string& 
          << "  scgi_temp_path " << dir << "/scgi;\n"
          << "  " << http_directives << "\n"
          << "  server {\n"
-         << "    listen 127.0.0.1:" << port_ << " ssl;\n"
-         << "    ssl_certificate " << test_pki().server_cert << ";\n"
-         << "    ssl_certificate_key " << test_pki().server_key << ";\n"
-         << "    " << locations << "\n"
+         << "    listen 127.0.0.1:" << port_ << (tls ? " ssl;\n" : ";\n");
+  if (tls) {
+    config << "    ssl_certificate " << test_pki().server_cert << ";\n"
+           << "    ssl_certificate_key " << test_pki().server_key << ";\n";
+  }
+  config << "    " << locations << "\n"
          << "  }\n"
          << "}\n";
   config.close();
@@ -44,7 +46,7 @@ NginxServer::NginxServer(const std::string& http_directives, const std::string& 
 }
 
 std::string NginxServer::url(const std::string& path) const {
-  return "https://127.0.0.1:" + std::to_string(port_) + path;
+  return (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_) + path;
 }
 
 std::string NginxServer::error_log() const {
