@@ -35,4 +35,8 @@ std::string price_page_of_bytes(std::size_t bytes) {
   return product_api::benchmarks::PricePageGenerator().page_of_bytes(bytes);
 }
 
+std::string small_item_price_page_of_bytes(std::size_t bytes) {
+  return product_api::benchmarks::PricePageGenerator().small_item_page_of_bytes(bytes);
+}
+
 }  // namespace valmora::end_to_end

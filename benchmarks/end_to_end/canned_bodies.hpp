@@ -14,5 +14,8 @@ std::string vendor_list_body(std::size_t branches);
 std::string price_page_of_items(std::size_t items);
 // A price page of as many items as it takes to reach `bytes` bytes.
 std::string price_page_of_bytes(std::size_t bytes);
+// As many small items (about 1.1 KB, with members the server skips) as reach
+// `bytes` bytes.
+std::string small_item_price_page_of_bytes(std::size_t bytes);
 
 }  // namespace valmora::end_to_end

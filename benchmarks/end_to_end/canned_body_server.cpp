@@ -15,11 +15,10 @@
 // that pipe). The https port offers no ALPN, so its clients speak HTTP/1.1.
 //
 // Paths: /version, /vendors (500 branches), /prices/20, /prices/1000,
-// /prices/large; /cpu answers the server's own CPU time in nanoseconds, so
-// the benchmark can show what the server costs per request, and /sent the
-// bytes of answers written over HTTP/1.1 so far (neither is delayed). The
-// large page is also kept gzip-compressed, for HTTP/1.1 requests whose
-// Accept-Encoding names gzip.
+// /prices/large, /prices/large-small-items (as large, of smaller items); /cpu answers the server's
+// own CPU time in nanoseconds, so the benchmark can show what the server costs per request, and
+// /sent the bytes of answers written over HTTP/1.1 so far (neither is delayed). The large page is
+// also kept gzip-compressed, for HTTP/1.1 requests whose Accept-Encoding names gzip.
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <openssl/err.h>
@@ -142,6 +141,7 @@ int main(int argc, char** argv) {
   add("/prices/large", large_page);
   g_answers.gzip_by_path.emplace("/prices/large",
                                  make_answer(200, gzip_compress(large_page), "gzip"));
+  add("/prices/large-small-items", small_item_price_page_of_bytes(large_page.size()));
   if (argc >= 5) g_answers.delay = std::chrono::milliseconds(std::strtoul(argv[4], nullptr, 10));
   if (argc == 6) g_answers.bytes_per_second = std::strtoull(argv[5], nullptr, 10);
 

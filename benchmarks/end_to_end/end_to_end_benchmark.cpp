@@ -1,8 +1,10 @@
 // The end-to-end benchmark: the valmora server against a bare libcurl loop
-// doing the same GETs, both served by a canned-body server on 127.0.0.1.
-// Rounds are interleaved (server, bare, then bare, server, ...) so that noise
-// from other work on the machine falls on both alike; the figures are the
-// medians over the rounds, the ratios are medians of the per-round ratios.
+// doing the same GETs, and against the floor (the same GETs, each body fully
+// parsed by simdjson: the least work any correct server must do), all served
+// by a canned-body server on 127.0.0.1. Rounds are interleaved (server, bare,
+// floor, then floor, bare, server, ...) so that noise from other work on the
+// machine falls on all alike; the figures are the medians over the rounds,
+// the ratios are medians of the per-round ratios.
 //
 // The latency scenarios measure instead how throughput grows with the
 // requests the server keeps in flight, against a canned-body server that
@@ -33,6 +35,7 @@
 #include "compression_figures.hpp"
 #include "compression_scenario.hpp"
 #include "figures.hpp"
+#include "floor_loop.hpp"
 #include "latency_figures.hpp"
 #include "latency_scenario.hpp"
 #include "requests.hpp"
@@ -118,11 +121,15 @@ std::vector<Scenario> scenarios(bool tiny) {
       {"version.get (HTTPS)", true, "version.get", "version", count(3000), false},
       {"price page, 20 items", false, "product-prices.current-day.get", "prices/20", count(1500),
        false},
+      {"price page, 20 items (HTTPS)", true, "product-prices.current-day.get", "prices/20",
+       count(1500), false},
       {"vendor list, 500 branches", false, "vendor.get", "vendors", count(600), false},
       {"price page, 1,000 items", false, "product-prices.current-day.get", "prices/1000", count(60),
        false},
       {"price page, large", false, "product-prices.current-day.get", "prices/large", count(5),
        true},
+      {"price page, large, small items", false, "product-prices.current-day.get",
+       "prices/large-small-items", count(5), true},
   };
 }
 
@@ -166,19 +173,21 @@ struct Runner {
     return sample;
   }
 
-  Sample measure_bare(const Scenario& scenario, std::size_t& body_bytes) {
-    BareCurlLoop bare((dir / "cert.pem").string());
+  // The bare loop (BareCurlLoop) or the floor (FloorLoop), in this process.
+  template <class Loop>
+  Sample measure_loop(const Scenario& scenario, std::size_t& body_bytes) {
+    Loop loop((dir / "cert.pem").string());
     const std::string url = remote_url(base_of(scenario, server), scenario.path, scenario.method);
     for (std::size_t i = 0; i < 1 + scenario.requests / 10; ++i) {
-      if (!bare.get(url)) throw std::runtime_error("the bare loop failed on " + scenario.name);
+      if (!loop.get(url)) throw std::runtime_error("a reference loop failed on " + scenario.name);
     }
-    body_bytes = bare.body().size();
+    body_bytes = loop.body().size();
     Sample sample;
     const std::uint64_t canned_before = canned_server_cpu_ns(probe, server);
     const std::uint64_t cpu_before = own_cpu_ns();
     const std::uint64_t start = now_ns();
     for (std::size_t i = 0; i < scenario.requests; ++i) {
-      if (!bare.get(url)) throw std::runtime_error("the bare loop failed on " + scenario.name);
+      if (!loop.get(url)) throw std::runtime_error("a reference loop failed on " + scenario.name);
     }
     sample.wall_ns = now_ns() - start;
     sample.cpu_ns = own_cpu_ns() - cpu_before;
@@ -252,11 +261,18 @@ int main(int argc, char** argv) {
     StartupFigures startup;
     for (std::size_t round = 0; round < options.rounds; ++round) {
       for (std::size_t i = 0; i < all.size(); ++i) {
-        figures[i].name = all[i].name;
-        figures[i].large = all[i].large;
-        if (round % 2 == 0) figures[i].server.push_back(runner.measure_server(all[i]));
-        figures[i].bare.push_back(runner.measure_bare(all[i], figures[i].body_bytes));
-        if (round % 2 == 1) figures[i].server.push_back(runner.measure_server(all[i]));
+        ScenarioFigures& scenario = figures[i];
+        scenario.name = all[i].name;
+        scenario.large = all[i].large;
+        if (round % 2 == 0) scenario.server.push_back(runner.measure_server(all[i]));
+        if (round % 2 == 1) {
+          scenario.floor.push_back(runner.measure_loop<FloorLoop>(all[i], scenario.body_bytes));
+        }
+        scenario.bare.push_back(runner.measure_loop<BareCurlLoop>(all[i], scenario.body_bytes));
+        if (round % 2 == 0) {
+          scenario.floor.push_back(runner.measure_loop<FloorLoop>(all[i], scenario.body_bytes));
+        }
+        if (round % 2 == 1) scenario.server.push_back(runner.measure_server(all[i]));
       }
       for (std::size_t i = 0; i < latency.size(); ++i) {
         const LatencyRunner latency_runner{options.server, *delayed, dir / "cert.pem"};

@@ -39,7 +39,7 @@ double median_of(const std::vector<Sample>& samples, double (Sample::*figure)() 
 
 namespace {
 
-// Server / bare over the rounds, each round's pair taken together: the
+// Server / reference over the rounds, each round's pair taken together: the
 // median, and the lowest and highest, whose distance tells how much the
 // machine's speed moved during the run.
 struct RatioFigures {
@@ -48,15 +48,25 @@ struct RatioFigures {
   double highest = 0.0;
 };
 
-RatioFigures round_ratios(const ScenarioFigures& scenario,
+RatioFigures round_ratios(const std::vector<Sample>& server, const std::vector<Sample>& reference,
                           const std::function<double(const Sample&, const Sample&)>& ratio) {
   std::vector<double> values;
-  for (std::size_t i = 0; i < scenario.server.size() && i < scenario.bare.size(); ++i) {
-    values.push_back(ratio(scenario.server[i], scenario.bare[i]));
+  for (std::size_t i = 0; i < server.size() && i < reference.size(); ++i) {
+    values.push_back(ratio(server[i], reference[i]));
   }
   if (values.empty()) return {};
   const auto [lowest, highest] = std::minmax_element(values.begin(), values.end());
   return {median(values), *lowest, *highest};
+}
+
+double rate_ratio(const Sample& server, const Sample& reference) {
+  return server.requests_per_second() / reference.requests_per_second();
+}
+double cpu_ratio(const Sample& server, const Sample& reference) {
+  return server.cpu_us_per_request() / reference.cpu_us_per_request();
+}
+double time_ratio(const Sample& server, const Sample& reference) {
+  return server.wall_us_per_request() / reference.wall_us_per_request();
 }
 
 double median_ns_as_ms(const std::vector<std::uint64_t>& values) {
@@ -80,56 +90,68 @@ void print_report(const std::vector<ScenarioFigures>& scenarios, const StartupFi
                   const std::vector<CompressionFigures>& compression) {
   std::string json = "{\"scenarios\":[";
   if (!scenarios.empty()) {
-    std::printf("%-28s %10s %12s %10s %7s %13s %10s %7s %12s\n", "scenario (medians)", "body KB",
-                "server req/s", "bare req/s", "ratio", "(rounds)", "server CPU", "bare CPU",
-                "canned CPU");
+    std::printf("%-30s %9s %9s %9s %9s %7s %7s %13s %8s %8s %8s %7s %9s\n", "scenario (medians)",
+                "body KB", "server/s", "bare/s", "floor/s", "/bare", "/floor", "(rounds)", "server",
+                "bare", "floor", "CPU/fl", "canned");
   }
   for (const ScenarioFigures& s : scenarios) {
     const double server_rps = median_of(s.server, &Sample::requests_per_second);
     const double bare_rps = median_of(s.bare, &Sample::requests_per_second);
-    const RatioFigures rps_ratio = round_ratios(s, [](const Sample& server, const Sample& bare) {
-      return server.requests_per_second() / bare.requests_per_second();
-    });
+    const double floor_rps = median_of(s.floor, &Sample::requests_per_second);
+    const RatioFigures to_bare = round_ratios(s.server, s.bare, rate_ratio);
+    const RatioFigures to_floor = round_ratios(s.server, s.floor, rate_ratio);
+    const RatioFigures cpu_to_floor = round_ratios(s.server, s.floor, cpu_ratio);
     const double server_cpu = median_of(s.server, &Sample::cpu_us_per_request);
     const double bare_cpu = median_of(s.bare, &Sample::cpu_us_per_request);
-    std::vector<Sample> both = s.server;
-    both.insert(both.end(), s.bare.begin(), s.bare.end());
-    const double canned_cpu = median_of(both, &Sample::canned_server_cpu_us_per_request);
-    std::printf("%-28s %10.1f %12.0f %10.0f %7.3f %6.3f-%-6.3f %7.0f us %5.0f us %9.1f us\n",
-                s.name.c_str(), static_cast<double>(s.body_bytes) / 1e3, server_rps, bare_rps,
-                rps_ratio.median, rps_ratio.lowest, rps_ratio.highest, server_cpu, bare_cpu,
-                canned_cpu);
-    char entry[1024];
-    (void)std::snprintf(entry, sizeof entry,
-                        R"(%s{"name":"%s","body_bytes":%zu,"server_requests_per_s":%.1f,)"
-                        R"("bare_requests_per_s":%.1f,"ratio":%.4f,"ratio_lowest":%.4f,)"
-                        R"("ratio_highest":%.4f,"server_cpu_us":%.2f,)"
-                        R"("bare_cpu_us":%.2f,"canned_server_cpu_us":%.2f)",
-                        &s == &scenarios.front() ? "" : ",", s.name.c_str(), s.body_bytes,
-                        server_rps, bare_rps, rps_ratio.median, rps_ratio.lowest, rps_ratio.highest,
-                        server_cpu, bare_cpu, canned_cpu);
+    const double floor_cpu = median_of(s.floor, &Sample::cpu_us_per_request);
+    std::vector<Sample> all = s.server;
+    all.insert(all.end(), s.bare.begin(), s.bare.end());
+    all.insert(all.end(), s.floor.begin(), s.floor.end());
+    const double canned_cpu = median_of(all, &Sample::canned_server_cpu_us_per_request);
+    std::printf(
+        "%-30s %9.1f %9.0f %9.0f %9.0f %7.3f %7.3f %6.3f-%-6.3f %5.0f us %5.0f us %5.0f us %7.2f "
+        "%6.1f us\n",
+        s.name.c_str(), static_cast<double>(s.body_bytes) / 1e3, server_rps, bare_rps, floor_rps,
+        to_bare.median, to_floor.median, to_floor.lowest, to_floor.highest, server_cpu, bare_cpu,
+        floor_cpu, cpu_to_floor.median, canned_cpu);
+    char entry[1536];
+    (void)std::snprintf(
+        entry, sizeof entry,
+        R"(%s{"name":"%s","body_bytes":%zu,"server_requests_per_s":%.1f,)"
+        R"("bare_requests_per_s":%.1f,"floor_requests_per_s":%.1f,"ratio":%.4f,)"
+        R"("ratio_lowest":%.4f,"ratio_highest":%.4f,"floor_ratio":%.4f,)"
+        R"("floor_ratio_lowest":%.4f,"floor_ratio_highest":%.4f,"server_cpu_us":%.2f,)"
+        R"("bare_cpu_us":%.2f,"floor_cpu_us":%.2f,"cpu_to_floor":%.4f,"canned_server_cpu_us":%.2f)",
+        &s == &scenarios.front() ? "" : ",", s.name.c_str(), s.body_bytes, server_rps, bare_rps,
+        floor_rps, to_bare.median, to_bare.lowest, to_bare.highest, to_floor.median,
+        to_floor.lowest, to_floor.highest, server_cpu, bare_cpu, floor_cpu, cpu_to_floor.median,
+        canned_cpu);
     json += entry;
     if (s.large) {
       const double server_ms = median_of(s.server, &Sample::wall_us_per_request) / 1e3;
       const double bare_ms = median_of(s.bare, &Sample::wall_us_per_request) / 1e3;
-      const RatioFigures time_ratio = round_ratios(s, [](const Sample& server, const Sample& bare) {
-        return server.wall_us_per_request() / bare.wall_us_per_request();
-      });
+      const double floor_ms = median_of(s.floor, &Sample::wall_us_per_request) / 1e3;
+      const RatioFigures time_to_bare = round_ratios(s.server, s.bare, time_ratio);
+      const RatioFigures time_to_floor = round_ratios(s.server, s.floor, time_ratio);
       const double peak = median_bytes(s.server, &Sample::peak_rss);
       const double idle = median_bytes(s.server, &Sample::idle_rss);
       const auto body = static_cast<double>(s.body_bytes);
       std::printf(
-          "  large page: %.1f ms per request vs %.1f ms bare (%.2f x, rounds %.2f-%.2f x); peak "
-          "RSS %.1f MB = %.2f x the body; idle RSS after %.1f MB = %.2f x\n",
-          server_ms, bare_ms, time_ratio.median, time_ratio.lowest, time_ratio.highest, peak / 1e6,
-          peak / body, idle / 1e6, idle / body);
+          "  large page: %.1f ms per request vs %.1f ms bare (%.2f x), %.1f ms floor (%.2f x, "
+          "rounds %.2f-%.2f x); peak RSS %.1f MB = %.2f x the body; idle RSS after %.1f MB = "
+          "%.2f x\n",
+          server_ms, bare_ms, time_to_bare.median, floor_ms, time_to_floor.median,
+          time_to_floor.lowest, time_to_floor.highest, peak / 1e6, peak / body, idle / 1e6,
+          idle / body);
       (void)std::snprintf(
           entry, sizeof entry,
-          R"(,"server_ms":%.2f,"bare_ms":%.2f,"time_ratio":%.3f,"time_ratio_lowest":%.3f,)"
-          R"("time_ratio_highest":%.3f,"peak_rss_bytes":%.0f,)"
+          R"(,"server_ms":%.2f,"bare_ms":%.2f,"floor_ms":%.2f,"time_ratio":%.3f,)"
+          R"("time_ratio_lowest":%.3f,"time_ratio_highest":%.3f,"time_to_floor":%.3f,)"
+          R"("time_to_floor_lowest":%.3f,"time_to_floor_highest":%.3f,"peak_rss_bytes":%.0f,)"
           R"("peak_rss_to_body":%.3f,"idle_rss_bytes":%.0f,"idle_rss_to_body":%.3f)",
-          server_ms, bare_ms, time_ratio.median, time_ratio.lowest, time_ratio.highest, peak,
-          peak / body, idle, idle / body);
+          server_ms, bare_ms, floor_ms, time_to_bare.median, time_to_bare.lowest,
+          time_to_bare.highest, time_to_floor.median, time_to_floor.lowest, time_to_floor.highest,
+          peak, peak / body, idle, idle / body);
       json += entry;
     }
     json += "}";

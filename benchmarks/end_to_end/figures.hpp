@@ -28,6 +28,7 @@ struct ScenarioFigures {
   std::size_t body_bytes = 0;
   std::vector<Sample> server;  // one per round
   std::vector<Sample> bare;    // one per round
+  std::vector<Sample> floor;   // one per round
 };
 
 struct StartupFigures {

@@ -9,7 +9,10 @@
 
 // Generates price pages shaped like the remote API's answers, reproducibly:
 // items with a description, one to three companies, country lists and three
-// to eight branch prices, some optionals null or left out.
+// to eight branch prices, some optionals null or left out. A second shape has
+// more, smaller items (about 1.1 KB, one to three branch prices) with what a
+// live feed carries besides: members the server does not know at every
+// level, optionals left out as often as null, escapes and raw UTF-8.
 namespace valmora::product_api::benchmarks {
 
 class PricePageGenerator {
@@ -35,6 +38,20 @@ class PricePageGenerator {
     for (std::size_t i = 0; body.size() < bytes; ++i) {
       if (i > 0) body += ',';
       append_item(body, i);
+    }
+    body += "]}";
+    return body;
+  }
+
+  // A page of the second shape, of as many small items as it takes to reach
+  // `bytes` bytes.
+  std::string small_item_page_of_bytes(std::size_t bytes) {
+    std::string body;
+    body.reserve(bytes + 4096);
+    open_page(body, bytes / 1100);
+    for (std::size_t i = 0; body.size() < bytes; ++i) {
+      if (i > 0) body += ',';
+      append_small_item(body, i);
     }
     body += "]}";
     return body;
@@ -169,6 +186,145 @@ class PricePageGenerator {
             ",\"promoPrice\":null,\"promoPriceWoTax\":null,\"promoFrom\":null,"
             "\"promoTo\":null,\"discountPercent\":null";
       }
+      body += '}';
+    }
+    body += "]}";
+  }
+
+  // Members the server skips: a value of any shape, nested.
+  void unknown_member(std::string& body, std::size_t index) {
+    switch (pick(4)) {
+      case 0:
+        body += ",\"_links\":{\"self\":{\"href\":\"/items/";
+        body += std::to_string(index);
+        body += "\"}}";
+        break;
+      case 1:
+        body += ",\"tags\":[\"sezona\",{\"w\":[1,2.5e-3,null,true]},[]]";
+        break;
+      case 2:
+        body += ",\"rev\":";
+        body += std::to_string(pick(90000));
+        break;
+      default:
+        body += ",\"note\":\"uvoz \\u0161ifra \\\"A\\\"\\n\\tlinija 2\"";
+        break;
+    }
+  }
+
+  void small_company(std::string& body, std::size_t index) {
+    static constexpr std::array<std::string_view, 4> kNames = {
+        "Mlinar d.d.", "Vindija d.d.", "Čakovečki mlinovi d.d.", "Zagrebačke \\\"pekare\\\""};
+    body += "{";
+    text(body, "name", kNames[index % kNames.size()]);
+    if (pick(2) == 0) body += ",\"countryCodes\":[\"HR\",\"BA\"]";
+    if (pick(3) == 0) unknown_member(body, index);
+    body += "}";
+  }
+
+  void append_small_item(std::string& body, std::size_t index) {
+    static constexpr std::array<std::string_view, 6> kProducts = {
+        "Kruh raženi 500 g",          "Sir gauda narezani 200 g",
+        "Šećer kristal 1 kg",         "Voda mineralna \\\"Jana\\\" 1,5 l",
+        "Brašno T-550\\nglatko 1 kg", "Jogurt 2,8% 180 g"};
+    const std::uint64_t ean = 3859000000000u + index * 104729u % 1000000000u;
+    const std::string ean_text = std::to_string(ean);
+    const std::string company_id = std::to_string(1 + index % 7);
+
+    body += '{';
+    text(body, "productKey", company_id + "-" + std::to_string(index) + "-" + ean_text);
+    body += ',';
+    text(body, "ean", ean_text);
+    body += ',';
+    text(body, "internalId", std::to_string(500000 + index));
+    body += ',';
+    text(body, "companyId", company_id);
+    body += ',';
+    text(body, "reportDate", "2024-05-17");
+    unknown_member(body, index);
+    // Stock by branch: a list of records the server does not read.
+    body += ",\"availability\":[";
+    for (std::size_t a = 0, n = 1 + pick(4); a < n; ++a) {
+      if (a > 0) body += ',';
+      body += "{\"branchId\":\"" + company_id + "-" + std::to_string(2000 + a * 7) +
+              "\",\"stock\":" + std::to_string(pick(500)) +
+              ",\"updated\":\"2024-05-17T06:00:00Z\",\"shelf\":null}";
+    }
+    body += ']';
+
+    body += ",\"productDetails\":{";
+    text(body, "productName", kProducts[index % kProducts.size()]);
+    if (pick(2) == 0) body += ",\"productType\":\"FOOD\"";
+    switch (pick(3)) {
+      case 0:
+        body += ",\"productDescription\":null";
+        break;
+      case 1:
+        body +=
+            ",\"productDescription\":\"Čuvati na suhom i hladnom mjestu\\t\\u2013 \\\"ne "
+            "zamrzavati\\\"; nakon otvaranja potrošiti u roku od tri dana.\"";
+        break;
+      default:
+        break;  // left out
+    }
+    if (pick(3) != 0) body += ",\"unit\":\"kom\"";
+    if (pick(3) != 0) {
+      body += ',';
+      money(body, "packageSize", 50 + pick(100) * 10);
+    }
+    body += pick(3) == 0 ? ",\"qualityStandard\":[\"EU-BIO\",\"HR-EKO-01\"]" : "";
+    if (pick(2) == 0) {
+      body += ",\"picture\":null";
+    } else {
+      body += ",\"picture\":\"https://cdn.example.net/p/";
+      body += ean_text;
+      body += "/main-800x800.jpg\"";
+    }
+    body += ",\"manufacturers\":[";
+    small_company(body, index);
+    body += ']';
+    if (pick(2) == 0) {
+      body += ",\"distributors\":[";
+      small_company(body, index + 1);
+      body += ']';
+    }
+    body += ",\"countrySpecifications\":{\"origin\":[\"HR\"]";
+    if (pick(2) == 0) body += ",\"breeding\":[\"HR\",\"SI\"],\"slaughter\":[]";
+    body += '}';
+    if (pick(2) == 0) {
+      body += ",\"productUrl\":\"https://trgovina.example.hr/proizvod/";
+      body += std::to_string(index);
+      body += "-svakodnevna-ponuda\"";
+    }
+    if (pick(2) == 0) unknown_member(body, index);
+    body += '}';
+
+    body += ",\"prices\":[";
+    const std::size_t prices = 1 + pick(3);
+    const std::uint64_t base = 59 + pick(2000);
+    for (std::size_t p = 0; p < prices; ++p) {
+      if (p > 0) body += ',';
+      const std::uint64_t price = base + pick(30);
+      body += '{';
+      text(body, "branchId", company_id + "-" + std::to_string(2000 + p * 7 + index % 40));
+      body += ',';
+      money(body, "price", price);
+      if (pick(2) == 0) {
+        body += ',';
+        money(body, "priceWoTax", price * 80 / 100);
+        body += ',';
+        number(body, "taxPerc", 25);
+      }
+      body += ',';
+      money(body, "unitPrice", price * 2);
+      if (pick(5) == 0) {
+        body += ',';
+        money(body, "promoPrice", price * 9 / 10);
+        body += ",\"promoFrom\":\"2024-05-15\",\"promoTo\":null";
+      } else if (pick(2) == 0) {
+        body += ",\"promoPrice\":null,\"discountPercent\":null";
+      }
+      if (pick(3) == 0) unknown_member(body, index + p);
       body += '}';
     }
     body += "]}";
