@@ -1,0 +1,39 @@
+#pragma once
+
+#include <utility>
+
+#include "valmora/product_api/adapters/out/http/product_price.hpp"
+#include "valmora/product_api/application/get_current_day_product_prices_use_case.hpp"
+#include "valmora/rpc_server/adapters/env_config.hpp"
+#include "valmora/rpc_server/adapters/product_prices_api_gateway.hpp"
+#include "valmora/rpc_server/adapters/vendor_gateway.hpp"
+#include "valmora/rpc_server/adapters/version_api_gateway.hpp"
+#include "valmora/rpc_server/application/rpc_application.hpp"
+#include "valmora/vendor_api/adapters/http/http_vendor_source.hpp"
+#include "valmora/vendor_api/application/get_vendors_use_case.hpp"
+#include "valmora/version_api/adapters/http/http_version_source.hpp"
+#include "valmora/version_api/application/get_version_use_case.hpp"
+
+namespace valmora::rpc_server::adapters {
+
+// The application over the price API's three HTTP sources, wired once from
+// the configuration: sources, use cases, gateways, then the application.
+// The endpoint paths are moved out of `config`. Each source gets its own
+// copy of the web client; the copies share one HTTP client and its
+// connections.
+inline auto wire_application(RpcServerConfig& config) {
+  VersionApiGateway version_gateway(version_api::GetVersionUseCase(
+      version_api::HttpVersionSource(config.web_client, std::move(config.version_path))));
+  VendorApiGateway vendor_gateway(vendor_api::GetVendorsUseCase(
+      vendor_api::HttpVendorSource(config.web_client, std::move(config.vendor_path))));
+  ProductPricesApiGateway product_prices_gateway(
+      product_api::GetCurrentDayProductPricesUseCase(product_api::HttpProductPriceSource(
+          config.web_client, std::move(config.product_prices_current_day_path))));
+  return application::RpcApplication<>::builder()
+      .version_gateway(std::move(version_gateway))
+      .vendor_gateway(std::move(vendor_gateway))
+      .product_prices_gateway(std::move(product_prices_gateway))
+      .build();
+}
+
+}  // namespace valmora::rpc_server::adapters
