@@ -38,8 +38,6 @@ struct ToolCallInFlight {
   json::JsonValue id;
   std::optional<rpc_server::domain::RpcRequest> waiting;
   std::shared_ptr<rpc_server::adapters::PendingAnswer> started;
-  // Its answer is dropped when it comes.
-  bool cancelled = false;
 
   bool running() const { return started && !started->response; }
 };
@@ -61,9 +59,9 @@ Result<void, rpc_server::ProcessError> write_answer(Sink& output,
 // tool calls run at once, and the rest wait in input order. Answers go out
 // as they are had: every other message's at once, a tool call's when its
 // GET ends, so they may come in another order than their requests. A
-// cancelled call's answer is dropped. Ends with success once the input has
-// ended and every call that was not cancelled is answered; after a read
-// failure, those calls are answered first; a write failure ends it at once.
+// cancelled call gets no answer. Ends with success once the input has ended
+// and every call that was not cancelled is answered; after a read failure,
+// those calls are answered first; a write failure ends it at once.
 template <rpc_server::ports::RpcRequestHandler Handler, rpc_server::adapters::ByteSource Source,
           rpc_server::adapters::ByteSink Sink>
 Result<void, rpc_server::ProcessError> run_mcp_with_io(const Handler& handler, Source input,
@@ -77,17 +75,10 @@ Result<void, rpc_server::ProcessError> run_mcp_with_io(const Handler& handler, S
     return static_cast<std::size_t>(
         std::count_if(calls.begin(), calls.end(), [](const auto& call) { return call.running(); }));
   };
+  // A cancelled call is forgotten: its answer, held weakly by its GET, is
+  // dropped when the GET ends, and its place goes to the next call.
   const auto cancel = [&](const json::JsonValue& id) {
-    for (auto call = calls.begin(); call != calls.end();) {
-      if (call->id != id) {
-        ++call;
-      } else if (call->waiting) {
-        call = calls.erase(call);
-      } else {
-        call->cancelled = true;
-        ++call;
-      }
-    }
+    calls.remove_if([&](const ToolCallInFlight& call) { return call.id == id; });
   };
 
   while (true) {
@@ -131,19 +122,12 @@ Result<void, rpc_server::ProcessError> run_mcp_with_io(const Handler& handler, S
         ++call;
         continue;
       }
-      if (!call->cancelled) {
-        VALMORA_TRY(write_answer(
-            output, tool_call_answer(*call->tool, std::move(*call->started->response))));
-      }
+      VALMORA_TRY(
+          write_answer(output, tool_call_answer(*call->tool, std::move(*call->started->response))));
       call = calls.erase(call);
     }
 
-    // A cancelled call still holds its place until its GET ends, so that no
-    // more GETs run than allowed; once the input has ended nothing waits
-    // for it.
-    const bool all_cancelled =
-        std::all_of(calls.begin(), calls.end(), [](const auto& call) { return call.cancelled; });
-    if (input_ended && all_cancelled) {
+    if (input_ended && calls.empty()) {
       if (input_failure) return fail(std::move(*input_failure));
       return {};
     }
