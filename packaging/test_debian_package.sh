@@ -92,20 +92,23 @@ done
 port=$(awk '/^listening on/ {print $3}' "$work/stand_in.out")
 [ -n "$port" ] || fail "the local price API did not say which port it listens on"
 
-request='{"jsonrpc":"2.0","id":1,"method":"version.get"}'
-answer=$(printf '%s\n' "$request" |
-  env -u HTTPS_PROXY -u https_proxy -u HTTP_PROXY -u http_proxy -u ALL_PROXY -u all_proxy \
-    VALMORA_BASE_URI="https://127.0.0.1:$port/" SSL_CERT_FILE="$work/ca.pem" VALMORA_TIMEOUT_MS=10000 \
-    timeout 30 "$server") || fail "the unpacked server ended with status $?"
+# The answer of an unpacked server to one line.
+ask() {
+  printf '%s\n' "$2" |
+    env -u HTTPS_PROXY -u https_proxy -u HTTP_PROXY -u http_proxy -u ALL_PROXY -u all_proxy \
+      VALMORA_BASE_URI="https://127.0.0.1:$port/" SSL_CERT_FILE="$work/ca.pem" VALMORA_TIMEOUT_MS=10000 \
+      timeout 30 "$1"
+}
+
+answer=$(ask "$server" '{"jsonrpc":"2.0","id":1,"method":"version.get"}') ||
+  fail "the unpacked server ended with status $?"
 grep -Eq '^\{"jsonrpc":"2.0","id":1,"result":\{"version":"[^"]+"\}\}$' <<<"$answer" ||
   fail "unexpected answer to version.get: $answer"
 
 # The unpacked MCP server answers a call of version_get the same way.
-call='{"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"version_get"}}'
-mcp_answer=$(printf '%s\n' "$call" |
-  env -u HTTPS_PROXY -u https_proxy -u HTTP_PROXY -u http_proxy -u ALL_PROXY -u all_proxy \
-    VALMORA_BASE_URI="https://127.0.0.1:$port/" SSL_CERT_FILE="$work/ca.pem" VALMORA_TIMEOUT_MS=10000 \
-    timeout 30 "$mcp_server") || fail "the unpacked MCP server ended with status $?"
+mcp_answer=$(ask "$mcp_server" \
+  '{"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"version_get"}}') ||
+  fail "the unpacked MCP server ended with status $?"
 grep -Eq '^\{"jsonrpc":"2.0","id":2,"result":\{.*"structuredContent":\{"version":"[^"]+"\},"isError":false\}\}$' <<<"$mcp_answer" ||
   fail "unexpected answer to a call of version_get: $mcp_answer"
 echo "$(basename "$deb"): Depends: $depends"

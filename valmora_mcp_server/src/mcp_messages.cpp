@@ -53,8 +53,8 @@ const JsonValue* member(const JsonValue* object, std::string_view name) {
 std::string_view negotiated_version(const JsonValue* params) {
   const JsonValue* requested = member(params, "protocolVersion");
   if (requested != nullptr && requested->is_string()) {
-    const auto known = std::find(kProtocolVersions.begin(), kProtocolVersions.end(),
-                                 std::string_view(requested->as_string()));
+    const auto* const known = std::find(kProtocolVersions.begin(), kProtocolVersions.end(),
+                                        std::string_view(requested->as_string()));
     if (known != kProtocolVersions.end()) return *known;
   }
   return kProtocolVersions.front();
@@ -72,7 +72,7 @@ JsonValue initialize_result(const JsonValue* params) {
   result.insert_or_assign("capabilities", JsonValue(std::move(capabilities)));
   result.insert_or_assign("serverInfo", JsonValue(std::move(server_info)));
   result.insert_or_assign("instructions", JsonValue(kInstructions));
-  return JsonValue(std::move(result));
+  return {std::move(result)};
 }
 
 McpStep tool_call(JsonValue id, JsonValue* params) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <utility>
 
 #include "valmora/product_api/adapters/out/http/product_price.hpp"
@@ -9,6 +10,7 @@
 #include "valmora/rpc_server/adapters/vendor_gateway.hpp"
 #include "valmora/rpc_server/adapters/version_api_gateway.hpp"
 #include "valmora/rpc_server/application/rpc_application.hpp"
+#include "valmora/rpc_server/process_error.hpp"
 #include "valmora/vendor_api/adapters/http/http_vendor_source.hpp"
 #include "valmora/vendor_api/application/get_vendors_use_case.hpp"
 #include "valmora/version_api/adapters/http/http_version_source.hpp"
@@ -34,6 +36,19 @@ inline auto wire_application(RpcServerConfig& config) {
       .vendor_gateway(std::move(vendor_gateway))
       .product_prices_gateway(std::move(product_prices_gateway))
       .build();
+}
+
+// Reads the configuration from the environment, wires the application and
+// serves with `run(application, max_concurrent_requests)`. The
+// configuration is read before any input, so a bad variable ends the process
+// with nothing read and nothing answered. Everything built here is released
+// when this returns.
+template <class Run>
+Result<void, ProcessError> serve_from_environment(Run run) {
+  auto configured = RpcServerConfig::from_env();
+  if (!configured) return fail(std::move(configured).error());
+  RpcServerConfig& config = configured.value();
+  return run(wire_application(config), static_cast<std::size_t>(config.max_concurrent_requests));
 }
 
 }  // namespace valmora::rpc_server::adapters
