@@ -83,8 +83,8 @@ TEST(ToolSchemas, OutputSchemasResolveEveryReferenceInside) {
   EXPECT_EQ(at(tools[0], "inputSchema"), parse(R"({"type":"object","properties":{}})"));
 }
 
-// A description of one method, whose result refers to the component
-// `result_ref`, within the same components as the project's.
+// An OpenRPC description of one method without params, with the result
+// schema and the component schemas given.
 std::string description_with(const std::string& method, const std::string& result_schema,
                              const std::string& components) {
   return R"({"methods":[{"name":")" + method + R"(","params":[],"result":{"name":"r","schema":)" +
