@@ -39,6 +39,8 @@ request per line and one response per line, and answers from a retail price
 service's HTTPS REST API: the API's version, its vendor branches, and today's
 product prices at chosen branches, sorted and paged. The base URI, time-outs,
 proxy and endpoint paths are set through VALMORA_* environment variables.
+valmora_mcp_server offers the same three methods as tools of a Model Context
+Protocol server on standard input and output, for AI assistants and editors.
 Where the build includes it, valmora_local_price_api is a local stand-in for
 the price service, served over HTTPS with a throw-away CA, to try clients
 against.")

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a build tree, checks its control fields and
-# contents, unpacks it into a temporary directory and runs the unpacked server
+# contents, unpacks it into a temporary directory and runs the unpacked servers
 # against the local price API unpacked from the same package, over HTTPS: the
 # package is known to work, not only to exist. With --hardened it also checks
-# that both programs were built with Debian's hardening flags (relro, bindnow,
+# that the programs were built with Debian's hardening flags (relro, bindnow,
 # stack protector, fortified functions), as lintian would.
 #
 #   test_debian_package.sh BUILD_DIR DEBIAN_CHANGELOG [--hardened]
@@ -54,10 +54,12 @@ description=$(field Description)
 # Contents, unpacked as dpkg would place them.
 dpkg-deb -x "$deb" "$work/root"
 server="$work/root/usr/bin/valmora_rpc_server"
+mcp_server="$work/root/usr/bin/valmora_mcp_server"
 local_api="$work/root/usr/bin/valmora_local_price_api"
 [ -x "$server" ] || fail "no executable usr/bin/valmora_rpc_server in the package"
+[ -x "$mcp_server" ] || fail "no executable usr/bin/valmora_mcp_server in the package"
 [ -x "$local_api" ] || fail "no executable usr/bin/valmora_local_price_api in the package"
-for page in valmora_rpc_server.1.gz valmora_local_price_api.1.gz; do
+for page in valmora_rpc_server.1.gz valmora_mcp_server.1.gz valmora_local_price_api.1.gz; do
   [ -f "$work/root/usr/share/man/man1/$page" ] || fail "no usr/share/man/man1/$page in the package"
 done
 for doc in README.md LICENSE copyright changelog.gz openrpc.json valmora_client.py; do
@@ -68,7 +70,7 @@ done
 # relocation segment, immediate binding, the stack protector and at least one
 # fortified (__*_chk) function.
 if [ "$hardened" = --hardened ]; then
-  for program in "$server" "$local_api"; do
+  for program in "$server" "$mcp_server" "$local_api"; do
     name=$(basename "$program")
     readelf -lW "$program" | grep -q GNU_RELRO || fail "$name has no relro segment"
     readelf -dW "$program" | grep -Eq '\(BIND_NOW\)|\(FLAGS_1\).*NOW' || fail "$name is not bound now"
@@ -90,12 +92,25 @@ done
 port=$(awk '/^listening on/ {print $3}' "$work/stand_in.out")
 [ -n "$port" ] || fail "the local price API did not say which port it listens on"
 
-request='{"jsonrpc":"2.0","id":1,"method":"version.get"}'
-answer=$(printf '%s\n' "$request" |
-  env -u HTTPS_PROXY -u https_proxy -u HTTP_PROXY -u http_proxy -u ALL_PROXY -u all_proxy \
-    VALMORA_BASE_URI="https://127.0.0.1:$port/" SSL_CERT_FILE="$work/ca.pem" VALMORA_TIMEOUT_MS=10000 \
-    timeout 30 "$server") || fail "the unpacked server ended with status $?"
+# The answer of an unpacked server to one line.
+ask() {
+  printf '%s\n' "$2" |
+    env -u HTTPS_PROXY -u https_proxy -u HTTP_PROXY -u http_proxy -u ALL_PROXY -u all_proxy \
+      VALMORA_BASE_URI="https://127.0.0.1:$port/" SSL_CERT_FILE="$work/ca.pem" VALMORA_TIMEOUT_MS=10000 \
+      timeout 30 "$1"
+}
+
+answer=$(ask "$server" '{"jsonrpc":"2.0","id":1,"method":"version.get"}') ||
+  fail "the unpacked server ended with status $?"
 grep -Eq '^\{"jsonrpc":"2.0","id":1,"result":\{"version":"[^"]+"\}\}$' <<<"$answer" ||
   fail "unexpected answer to version.get: $answer"
+
+# The unpacked MCP server answers a call of version_get the same way.
+mcp_answer=$(ask "$mcp_server" \
+  '{"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"version_get"}}') ||
+  fail "the unpacked MCP server ended with status $?"
+grep -Eq '^\{"jsonrpc":"2.0","id":2,"result":\{.*"structuredContent":\{"version":"[^"]+"\},"isError":false\}\}$' <<<"$mcp_answer" ||
+  fail "unexpected answer to a call of version_get: $mcp_answer"
 echo "$(basename "$deb"): Depends: $depends"
 echo "unpacked server answered: $answer"
+echo "unpacked MCP server answered: $mcp_answer"

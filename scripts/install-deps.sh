@@ -17,6 +17,14 @@ server=(build-essential cmake ninja-build libcurl4-openssl-dev libicu-dev)
 # The local price API (-DVALMORA_LOCAL_API=ON): cpp-httplib and OpenSSL.
 local_api=(pkg-config libssl-dev libcpp-httplib-dev)
 
+# Node and npm for the MCP server's test, which drives it with the Model
+# Context Protocol SDK's client; Debian's only where no node or npm is on the
+# PATH, so that one installed otherwise (NodeSource's, say) is left alone.
+node_packages() {
+  command -v node >/dev/null || echo nodejs
+  command -v npm >/dev/null || echo npm
+}
+
 profile_packages() {
   case $1 in
     # The server and the CAs it trusts by default.
@@ -38,12 +46,12 @@ profile_packages() {
     # system's CAs (a folder named by SSL_CERT_DIR is checked beside them),
     # the documents' tests (Python, jsonschema, groff), the package test and
     # the benchmarks and fuzz targets that are built and run too; ccache, so
-    # that building a fresh clone again costs little.
+    # that building a fresh clone again costs little; Node and npm.
     test)
       echo "$(profile_packages package) $(profile_packages benchmark) $(profile_packages fuzz)" \
         "libgtest-dev libgmock-dev nghttp2-server nginx tinyproxy-bin microsocks ccache" \
         "ca-certificates zlib1g-dev" \
-        "python3 python3-jsonschema groff-base"
+        "python3 python3-jsonschema groff-base" $(node_packages)
       ;;
     *) return 1 ;;
   esac

@@ -71,6 +71,12 @@ class LocalPriceApi:
             env["SSL_CERT_FILE"] = self.ca_file
         return env
 
+    def kill(self):
+        """Ends it at once with SIGKILL, answers it holds back included."""
+        if self._process.poll() is None:
+            self._process.kill()
+        return self.stop()
+
     def running(self):
         return self._process.poll() is None
 

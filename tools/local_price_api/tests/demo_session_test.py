@@ -3,8 +3,8 @@
 scripts/demo.sh does: the scripted session over HTTPS, request lines piped
 in instead, and a local price API that does not come up.
 
-The programs come from the environment: VALMORA_RPC_SERVER and
-VALMORA_LOCAL_PRICE_API.
+The programs come from the environment: VALMORA_RPC_SERVER,
+VALMORA_MCP_SERVER and VALMORA_LOCAL_PRICE_API.
 """
 
 import json
@@ -17,11 +17,13 @@ import unittest
 ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", ".."))
 DRIVER = os.path.join(ROOT, "scripts", "demo_session.py")
 SERVER = os.environ["VALMORA_RPC_SERVER"]
+MCP_SERVER = os.environ["VALMORA_MCP_SERVER"]
 LOCAL_API = os.environ["VALMORA_LOCAL_PRICE_API"]
 
 
-def run_demo(local_api=LOCAL_API, stdin=subprocess.DEVNULL, text_in=None):
-    return subprocess.run([sys.executable, DRIVER, "--server", SERVER, "--local-api", local_api],
+def run_demo(local_api=LOCAL_API, stdin=subprocess.DEVNULL, text_in=None, more=()):
+    return subprocess.run([sys.executable, DRIVER, "--server", SERVER, "--local-api", local_api,
+                           *more],
                           stdin=stdin, input=text_in, capture_output=True, text=True, timeout=120)
 
 
@@ -51,6 +53,23 @@ class DemoSession(unittest.TestCase):
         self.assertIn("(the local price API is stopped)", run.stdout)
         self.assertTrue(got[7]["error"]["message"].startswith(
             "Vendor source is unavailable: error sending request for url (https://127.0.0.1:"))
+
+    def test_the_mcp_session_follows_the_scripted_one(self):
+        run = run_demo(more=("--mcp-server", MCP_SERVER))
+        self.assertEqual(run.returncode, 0, run.stderr)
+        mcp_output = run.stdout[run.stdout.index("\nMCP session: "):]
+        titles = re.findall(r"^== MCP \d+\. (.*)$", mcp_output, re.MULTILINE)
+        self.assertEqual(len(titles), 5)
+        self.assertIn("(a notification: no answer)", mcp_output)
+        got = answers(mcp_output)
+        self.assertEqual(len(got), 4)
+        self.assertEqual(got[0]["result"]["protocolVersion"], "2025-11-25")
+        self.assertEqual([tool["name"] for tool in got[1]["result"]["tools"]],
+                         ["version_get", "vendor_get", "product_prices_current_day_get"])
+        page = got[2]["result"]["structuredContent"]["product_prices"]
+        self.assertEqual((page["page"], page["size"], len(page["content"])), (0, 2, 2))
+        self.assertEqual(got[3]["result"]["isError"], True)
+        self.assertEqual(len(answers(run.stdout)), 8 + 4, "the scripted session ran first")
 
     def test_piped_lines_replace_the_script(self):
         run = run_demo(stdin=None, text_in='{"jsonrpc":"2.0","id":"x","method":"version.get"}\n\n'

@@ -103,22 +103,31 @@ struct PendingAnswer {
   std::optional<web_client::WebClient> client;
 };
 
-// Decodes one line and starts its request. The callback holds the answer
-// weakly: an answer dropped by a loop that ended stays dropped.
+// Starts one decoded request. The callback holds the answer weakly: an
+// answer dropped by a loop that ended stays dropped.
 template <ports::RpcRequestHandler Handler>
-std::shared_ptr<PendingAnswer> start_answer(const Handler& handler, std::string_view line) {
+std::shared_ptr<PendingAnswer> start_request_answer(const Handler& handler,
+                                                    domain::RpcRequest request) {
   auto answer = std::make_shared<PendingAnswer>();
-  auto request = domain::decode_rpc_request(line);
-  if (!request) {
-    answer->response = domain::RpcResponse::parse_error();
-    return answer;
-  }
   answer->client =
-      ports::start_request(handler, std::move(request).value())
+      ports::start_request(handler, std::move(request))
           .start([weak = std::weak_ptr<PendingAnswer>(answer)](domain::RpcResponse response) {
             if (const auto held = weak.lock()) held->response = std::move(response);
           });
   return answer;
+}
+
+// Decodes one line and starts its request; a line that is no request is
+// answered with the parse error at once.
+template <ports::RpcRequestHandler Handler>
+std::shared_ptr<PendingAnswer> start_answer(const Handler& handler, std::string_view line) {
+  auto request = domain::decode_rpc_request(line);
+  if (!request) {
+    auto answer = std::make_shared<PendingAnswer>();
+    answer->response = domain::RpcResponse::parse_error();
+    return answer;
+  }
+  return start_request_answer(handler, std::move(request).value());
 }
 
 // Answers each non-blank input line with one response line, in input order.

@@ -1,0 +1,27 @@
+#include <cstddef>
+#include <utility>
+
+#include "program_texts.hpp"
+#include "valmora/mcp_server/stdio_mcp_server.hpp"
+#include "valmora/rpc_server/adapters/wired_application.hpp"
+#include "valmora/rpc_server/process_main.hpp"
+
+namespace {
+
+// The same configuration and application as valmora_rpc_server's, served
+// as MCP tools until standard input ends.
+valmora::Result<void, valmora::rpc_server::ProcessError> serve() {
+  return valmora::rpc_server::adapters::serve_from_environment(
+      [](auto application, std::size_t max_running_calls) {
+        return valmora::mcp_server::run_mcp_stdio(std::move(application), max_running_calls);
+      });
+}
+
+}  // namespace
+
+// The environment is the whole configuration: only --help and --version are
+// looked at, and every other argument is ignored.
+int main(int argc, char** argv) {
+  return valmora::rpc_server::run_server_program(argc, argv, valmora::mcp_server::kMcpServerTexts,
+                                                 &serve);
+}

@@ -1,0 +1,36 @@
+#include "program_texts.hpp"
+
+#include <string_view>
+
+#ifndef VALMORA_PROJECT_VERSION
+#error "VALMORA_PROJECT_VERSION must name the project's version"
+#endif
+
+namespace valmora::mcp_server {
+
+namespace {
+
+constexpr std::string_view kHelpIntro =
+    R"(Usage: valmora_mcp_server [--help | --version]
+A Model Context Protocol server on standard input and output, for AI
+assistants and editors: the price service's HTTPS REST API as three tools,
+version_get, vendor_get and product_prices_current_day_get. Messages are
+JSON-RPC 2.0, one per line; standard output carries nothing else.
+
+)";
+
+constexpr std::string_view kHelpOutro =
+    R"(VALMORA_MAX_CONCURRENT_REQUESTS counts tool calls only.
+
+Exit status: 0 when standard input has ended; 1 for a bad setting (reported
+on standard error), or a failed read or write.
+
+Full documentation: man valmora_mcp_server
+)";
+
+}  // namespace
+
+const rpc_server::ProgramTexts kMcpServerTexts{
+    kHelpIntro, kHelpOutro, "valmora_mcp_server (valmora) " VALMORA_PROJECT_VERSION "\n"};
+
+}  // namespace valmora::mcp_server

@@ -1,0 +1,275 @@
+#!/usr/bin/env python3
+"""valmora_mcp_server as a process, line by line, against the local price API
+(and a stand-in that serves one very large page): the protocol's edges, calls
+that overlap, cancellation, the answer size limit and the start-up errors it
+shares with valmora_rpc_server.
+
+The programs come from the environment: VALMORA_MCP_SERVER,
+VALMORA_RPC_SERVER and VALMORA_LOCAL_PRICE_API.
+"""
+
+import http.server
+import json
+import os
+import selectors
+import subprocess
+import sys
+import threading
+import unittest
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+sys.path.insert(0, os.path.join(ROOT, "tools", "local_price_api"))
+from local_price_api import LocalPriceApi  # noqa: E402
+
+MCP_SERVER = os.environ["VALMORA_MCP_SERVER"]
+RPC_SERVER = os.environ["VALMORA_RPC_SERVER"]
+LOCAL_API = os.environ["VALMORA_LOCAL_PRICE_API"]
+# A hang fails the test instead of stalling the run.
+WAIT_SECONDS = 60
+
+
+def request(id_, method, params=None):
+    message = {"jsonrpc": "2.0", "id": id_, "method": method}
+    if params is not None:
+        message["params"] = params
+    return json.dumps(message)
+
+
+def call(id_, tool, arguments=None):
+    params = {"name": tool}
+    if arguments is not None:
+        params["arguments"] = arguments
+    return request(id_, "tools/call", params)
+
+
+def cancel(id_):
+    return json.dumps({"jsonrpc": "2.0", "method": "notifications/cancelled",
+                       "params": {"requestId": id_, "reason": "the user changed their mind"}})
+
+
+def error(id_, code, message):
+    return {"jsonrpc": "2.0", "id": id_, "error": {"code": code, "message": message}}
+
+
+def tool_error(id_, text):
+    return {"jsonrpc": "2.0", "id": id_,
+            "result": {"content": [{"type": "text", "text": text}], "isError": True}}
+
+
+class McpServer:
+    """The server with pipes on its standard streams."""
+
+    def __init__(self, env):
+        self.process = subprocess.Popen([MCP_SERVER], env=env, stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self._pending = b""
+
+    def send(self, *lines):
+        for line in lines:
+            self.process.stdin.write(line if isinstance(line, bytes) else line.encode())
+            self.process.stdin.write(b"\n")
+        self.process.stdin.flush()
+
+    def next_answer(self):
+        """The next answer line, decoded."""
+        selector = selectors.DefaultSelector()
+        selector.register(self.process.stdout, selectors.EVENT_READ)
+        while b"\n" not in self._pending:
+            if not selector.select(WAIT_SECONDS):
+                raise AssertionError(f"no answer within {WAIT_SECONDS} s")
+            chunk = os.read(self.process.stdout.fileno(), 1 << 16)
+            if not chunk:
+                raise AssertionError("the server ended before it answered")
+            self._pending += chunk
+        selector.close()
+        line, self._pending = self._pending.split(b"\n", 1)
+        return json.loads(line)
+
+    def finish(self):
+        """Closes the input; the answers still to come, standard error, status."""
+        self.process.stdin.close()
+        rest = self._pending + self.process.stdout.read()
+        errors = self.process.stderr.read().decode()
+        status = self.process.wait(timeout=WAIT_SECONDS)
+        self.process.stdout.close()
+        self.process.stderr.close()
+        return [json.loads(line) for line in rest.splitlines()], errors, status
+
+
+def rpc_answer(env, method, params):
+    """What valmora_rpc_server answers for one request, as its line."""
+    run = subprocess.run([RPC_SERVER], input=request(1, method, params) + "\n", env=env,
+                         capture_output=True, text=True, timeout=WAIT_SECONDS, check=True)
+    return run.stdout.rstrip("\n")
+
+
+class McpServerProcess(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.api = LocalPriceApi(LOCAL_API, "--date", "2026-03-30")
+        cls.env = dict(os.environ, **cls.api.client_environment())
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.api.stop()
+
+    def test_each_request_gets_one_answer_and_notifications_none(self):
+        server = McpServer(self.env)
+        server.send(
+            request(0, "initialize", {"protocolVersion": "2025-06-18", "capabilities": {},
+                                      "clientInfo": {"name": "test", "version": "1"}}),
+            json.dumps({"jsonrpc": "2.0", "method": "notifications/initialized"}),
+            "",
+            "  \t",
+            request("p", "ping"),
+            request(1, "resources/list"),
+            call(2, "weather_get", {}),
+            "not json",
+            b'{"jsonrpc":"2.0","id":3,"method":"ping","params":{"x":"\xff"}}',
+            "[" + request(4, "ping") + "," + request(5, "ping") + "]",
+            cancel(99),
+            json.dumps({"jsonrpc": "2.0", "id": 6, "result": {}}),
+            call(7, "product_prices_current_day_get", {"branchIds": ["1001"], "page": -1}),
+            call(8, "version_get"),
+            request(9, "ping"),
+        )
+        answers, errors, status = server.finish()
+        self.assertEqual(status, 0)
+        self.assertEqual(errors, "")
+        by_id = {}
+        for answer in answers:
+            self.assertEqual(answer["jsonrpc"], "2.0")
+            by_id.setdefault(json.dumps(answer["id"]), []).append(answer)
+        self.assertEqual(len(answers), 10, answers)
+        self.assertEqual(by_id["0"][0]["result"]["protocolVersion"], "2025-06-18")
+        self.assertEqual(by_id['"p"'], [{"jsonrpc": "2.0", "id": "p", "result": {}}])
+        self.assertEqual(by_id["1"], [error(1, -32601, "Method not found")])
+        self.assertEqual(by_id["2"], [error(2, -32602, "Unknown tool: weather_get")])
+        self.assertEqual(by_id["null"], [error(None, -32700, "Parse error"),
+                                         error(None, -32700, "Parse error"),
+                                         error(None, -32600, "Invalid Request")])
+        rpc = json.loads(rpc_answer(self.env, "product-prices.current-day.get",
+                                    {"branchIds": ["1001"], "page": -1}))
+        self.assertEqual(rpc["error"]["code"], -32602)
+        self.assertEqual(by_id["7"], [tool_error(7, rpc["error"]["message"])])
+        self.assertEqual(by_id["8"][0]["result"]["structuredContent"], {"version": "3.4.1"})
+        self.assertEqual(by_id["9"], [{"jsonrpc": "2.0", "id": 9, "result": {}}])
+        # Answers without a tool call go out in input order.
+        self.assertEqual([a["id"] for a in answers if a["id"] not in (7, 8)],
+                         [0, "p", 1, 2, None, None, None, 9])
+
+    def test_a_call_waiting_on_the_api_leaves_room_for_the_rest_and_can_be_cancelled(self):
+        # The prices endpoint holds its answers back far longer than the test
+        # runs, so the call to it is in flight until it is cancelled.
+        with LocalPriceApi(LOCAL_API, "--delay", "prices=600000") as slow_api:
+            env = dict(os.environ, **slow_api.client_environment(),
+                       VALMORA_MAX_CONCURRENT_REQUESTS="1")
+            server = McpServer(env)
+            server.send(call("slow", "product_prices_current_day_get", {"branchIds": ["1001"]}),
+                        call("next", "version_get"),
+                        request("p1", "ping"))
+            # The one place for a call is taken; ping is answered all the same.
+            self.assertEqual(server.next_answer(), {"jsonrpc": "2.0", "id": "p1", "result": {}})
+            # Cancelling the call gives its place to the next one.
+            server.send(cancel("slow"))
+            quick = server.next_answer()
+            self.assertEqual(quick["id"], "next")
+            self.assertEqual(quick["result"]["structuredContent"], {"version": "3.4.1"})
+            # A cancellation of a call already answered is ignored.
+            server.send(cancel("next"), request("p2", "ping"))
+            self.assertEqual(server.next_answer(), {"jsonrpc": "2.0", "id": "p2", "result": {}})
+            rest, errors, status = server.finish()
+            slow_api.kill()
+        self.assertEqual(rest, [], "the cancelled call got no answer")
+        self.assertEqual(errors, "")
+        self.assertEqual(status, 0)
+
+    def test_a_result_too_large_for_one_answer_is_a_tool_error(self):
+        with LargePageServer() as large:
+            env = dict(os.environ, VALMORA_BASE_URI=large.base_uri)
+            arguments = {"branchIds": ["1"], "size": 1000}
+            rpc_line = rpc_answer(env, "product-prices.current-day.get", arguments)
+            result_size = len(rpc_line) - len('{"jsonrpc":"2.0","id":1,"result":}')
+            self.assertGreater(result_size, 4 << 20)
+            server = McpServer(env)
+            server.send(call(1, "product_prices_current_day_get", arguments), request(2, "ping"))
+            answers, errors, status = server.finish()
+        self.assertEqual(sorted(answers, key=lambda answer: answer["id"]), [
+            tool_error(1, f"The result is {result_size} bytes of JSON: too large for one answer, "
+                          f"which carries it twice and may be at most 8388608 bytes. Ask for a "
+                          f"smaller page: a smaller size."),
+            {"jsonrpc": "2.0", "id": 2, "result": {}}])
+        self.assertEqual((errors, status), ("", 0))
+
+    def test_start_up_errors_and_exit_statuses_are_the_json_rpc_servers(self):
+        for variables in ({"VALMORA_TIMEOUT_MS": "soon"}, {"VALMORA_BASE_URI": "not a url"},
+                          {"VALMORA_MAX_CONCURRENT_REQUESTS": "0"},
+                          {"VALMORA_LOG_LEVEL": "loud"}):
+            with self.subTest(variables=variables):
+                env = dict(self.env, **variables)
+                runs = [subprocess.run([program], input=request(1, "ping") + "\n", env=env,
+                                       capture_output=True, text=True, timeout=WAIT_SECONDS)
+                        for program in (MCP_SERVER, RPC_SERVER)]
+                self.assertEqual(runs[0].returncode, 1)
+                self.assertEqual(runs[0].stdout, "")
+                self.assertTrue(runs[0].stderr.startswith("Error: "), runs[0].stderr)
+                self.assertEqual((runs[0].returncode, runs[0].stderr),
+                                 (runs[1].returncode, runs[1].stderr))
+
+    def test_help_and_version(self):
+        for argument, start in (("--help", "Usage: valmora_mcp_server [--help | --version]\n"),
+                                ("--version", "valmora_mcp_server (valmora) ")):
+            with self.subTest(argument=argument):
+                run = subprocess.run([MCP_SERVER, argument], env={"VALMORA_TIMEOUT_MS": "bad"},
+                                     stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                     timeout=WAIT_SECONDS)
+                self.assertEqual((run.returncode, run.stderr), (0, ""))
+                self.assertTrue(run.stdout.startswith(start), run.stdout)
+        run = subprocess.run([MCP_SERVER, "--help"], capture_output=True, text=True,
+                             timeout=WAIT_SECONDS)
+        self.assertIn("VALMORA_MAX_CONCURRENT_REQUESTS", run.stdout)
+
+
+def large_page(items):
+    """A page of prices whose result is over 4 MiB of JSON."""
+    item = {"productKey": "k", "ean": "4001", "internalId": "i", "companyId": "c",
+            "reportDate": "2026-03-30",
+            "productDetails": {"productName": "x" * 4000, "manufacturers": [],
+                               "countrySpecifications": {"origin": ["AT"]}},
+            "prices": [{"branchId": "1", "price": 1.5}]}
+    return json.dumps({"page": 0, "size": items, "count": items, "content": [item] * items})
+
+
+class LargePageServer:
+    """A stand-in of the price API on 127.0.0.1 that answers every GET with
+    one very large page of prices."""
+
+    def __init__(self):
+        body = large_page(1000).encode()
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                self.send_response(200)
+                self.send_header("Content-Type", "application/json")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        self._server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self._thread = threading.Thread(target=self._server.serve_forever, daemon=True)
+        self._thread.start()
+        self.base_uri = f"http://127.0.0.1:{self._server.server_address[1]}/"
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self._server.shutdown()
+        self._server.server_close()
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

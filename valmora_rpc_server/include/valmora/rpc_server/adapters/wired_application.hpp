@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <utility>
+
+#include "valmora/product_api/adapters/out/http/product_price.hpp"
+#include "valmora/product_api/application/get_current_day_product_prices_use_case.hpp"
+#include "valmora/rpc_server/adapters/env_config.hpp"
+#include "valmora/rpc_server/adapters/product_prices_api_gateway.hpp"
+#include "valmora/rpc_server/adapters/vendor_gateway.hpp"
+#include "valmora/rpc_server/adapters/version_api_gateway.hpp"
+#include "valmora/rpc_server/application/rpc_application.hpp"
+#include "valmora/rpc_server/process_error.hpp"
+#include "valmora/vendor_api/adapters/http/http_vendor_source.hpp"
+#include "valmora/vendor_api/application/get_vendors_use_case.hpp"
+#include "valmora/version_api/adapters/http/http_version_source.hpp"
+#include "valmora/version_api/application/get_version_use_case.hpp"
+
+namespace valmora::rpc_server::adapters {
+
+// The application over the price API's three HTTP sources, wired once from
+// the configuration: sources, use cases, gateways, then the application.
+// The endpoint paths are moved out of `config`. Each source gets its own
+// copy of the web client; the copies share one HTTP client and its
+// connections.
+inline auto wire_application(RpcServerConfig& config) {
+  VersionApiGateway version_gateway(version_api::GetVersionUseCase(
+      version_api::HttpVersionSource(config.web_client, std::move(config.version_path))));
+  VendorApiGateway vendor_gateway(vendor_api::GetVendorsUseCase(
+      vendor_api::HttpVendorSource(config.web_client, std::move(config.vendor_path))));
+  ProductPricesApiGateway product_prices_gateway(
+      product_api::GetCurrentDayProductPricesUseCase(product_api::HttpProductPriceSource(
+          config.web_client, std::move(config.product_prices_current_day_path))));
+  return application::RpcApplication<>::builder()
+      .version_gateway(std::move(version_gateway))
+      .vendor_gateway(std::move(vendor_gateway))
+      .product_prices_gateway(std::move(product_prices_gateway))
+      .build();
+}
+
+// Reads the configuration from the environment, wires the application and
+// serves with `run(application, max_concurrent_requests)`. The
+// configuration is read before any input, so a bad variable ends the process
+// with nothing read and nothing answered. Everything built here is released
+// when this returns.
+template <class Run>
+Result<void, ProcessError> serve_from_environment(Run run) {
+  auto configured = RpcServerConfig::from_env();
+  if (!configured) return fail(std::move(configured).error());
+  RpcServerConfig& config = configured.value();
+  return run(wire_application(config), static_cast<std::size_t>(config.max_concurrent_requests));
+}
+
+}  // namespace valmora::rpc_server::adapters
