@@ -11,8 +11,9 @@ namespace {
 // The same configuration and application as valmora_rpc_server's, served
 // as MCP tools until standard input ends.
 valmora::Result<void, valmora::rpc_server::ProcessError> serve() {
+  // The environment is read once, here, and only through this copy.
   return valmora::rpc_server::adapters::serve_from_environment(
-      [](auto application, std::size_t max_running_calls) {
+      valmora::Environment::of_process(), [](auto application, std::size_t max_running_calls) {
         return valmora::mcp_server::run_mcp_stdio(std::move(application), max_running_calls);
       });
 }

@@ -75,7 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (found == environment.end()) return std::nullopt;
     return found->second;
   };
-  auto config = valmora::rpc_server::adapters::RpcServerConfig::from_lookup(lookup);
+  auto config = valmora::rpc_server::adapters::RpcServerConfig::from_lookup(
+      lookup, valmora::Environment(
+                  valmora::Environment::Variables(environment.begin(), environment.end())));
   if (config) return 0;
   const valmora::rpc_server::ProcessError& error = config.error();
   const std::string report = valmora::rpc_server::render_error_report(error);

@@ -12,9 +12,11 @@ namespace adapters = valmora::rpc_server::adapters;
 
 // Serves standard input until it ends.
 valmora::Result<void, valmora::rpc_server::ProcessError> serve() {
-  return adapters::serve_from_environment([](auto application, std::size_t max_in_flight) {
-    return adapters::run_stdio(std::move(application), max_in_flight);
-  });
+  // The environment is read once, here, and only through this copy.
+  return adapters::serve_from_environment(
+      valmora::Environment::of_process(), [](auto application, std::size_t max_in_flight) {
+        return adapters::run_stdio(std::move(application), max_in_flight);
+      });
 }
 
 }  // namespace

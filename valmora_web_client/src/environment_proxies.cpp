@@ -1,6 +1,5 @@
 #include "environment_proxies.hpp"
 
-#include <cstdlib>
 #include <optional>
 #include <string_view>
 
@@ -10,30 +9,32 @@ namespace valmora::web_client {
 
 namespace {
 
-std::optional<std::string_view> variable(const char* upper_case, const char* lower_case) {
-  for (const char* name : {upper_case, lower_case}) {
-    const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0') return std::string_view(value);
+std::optional<std::string_view> variable(const Environment& environment,
+                                         std::string_view upper_case, std::string_view lower_case) {
+  for (const std::string_view name : {upper_case, lower_case}) {
+    const std::optional<std::string_view> value = environment.find(name);
+    if (value && !value->empty()) return value;
   }
   return std::nullopt;
 }
 
-std::string proxy_variable(const char* upper_case, const char* lower_case) {
-  const std::optional<std::string_view> text = variable(upper_case, lower_case);
+std::string proxy_variable(const Environment& environment, std::string_view upper_case,
+                           std::string_view lower_case) {
+  const std::optional<std::string_view> text = variable(environment, upper_case, lower_case);
   if (!text) return {};
   return parse_proxy(*text).value_or(std::string());
 }
 
 }  // namespace
 
-EnvironmentProxies EnvironmentProxies::from_environment() {
+EnvironmentProxies EnvironmentProxies::from(const Environment& environment) {
   EnvironmentProxies proxies;
-  const std::string all = proxy_variable("ALL_PROXY", "all_proxy");
-  proxies.http_ = proxy_variable("HTTP_PROXY", "http_proxy");
+  const std::string all = proxy_variable(environment, "ALL_PROXY", "all_proxy");
+  proxies.http_ = proxy_variable(environment, "HTTP_PROXY", "http_proxy");
   if (proxies.http_.empty()) proxies.http_ = all;
-  proxies.https_ = proxy_variable("HTTPS_PROXY", "https_proxy");
+  proxies.https_ = proxy_variable(environment, "HTTPS_PROXY", "https_proxy");
   if (proxies.https_.empty()) proxies.https_ = all;
-  if (const std::optional<std::string_view> list = variable("NO_PROXY", "no_proxy")) {
+  if (const std::optional<std::string_view> list = variable(environment, "NO_PROXY", "no_proxy")) {
     proxies.no_proxy_ = NoProxyRules(*list);
   }
   return proxies;

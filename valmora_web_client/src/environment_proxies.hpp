@@ -3,6 +3,7 @@
 #include <string>
 
 #include "no_proxy_rules.hpp"
+#include "valmora/base/environment.hpp"
 #include "valmora/url/url.hpp"
 
 namespace valmora::web_client {
@@ -14,7 +15,7 @@ namespace valmora::web_client {
 // the hosts that NO_PROXY lists go direct.
 class EnvironmentProxies {
  public:
-  static EnvironmentProxies from_environment();
+  static EnvironmentProxies from(const Environment& environment);
 
   // The proxy for a request to `url` in libcurl's form, empty for none.
   const std::string& proxy_for(const url::Url& url) const;

@@ -1,6 +1,5 @@
 #include "valmora/web_client/web_client_config.hpp"
 
-#include <cstdlib>
 #include <utility>
 
 #include "environment_proxies.hpp"
@@ -10,15 +9,6 @@
 #include "valmora/web_client/content_codings.hpp"
 
 namespace valmora::web_client {
-
-namespace {
-
-std::string environment_text(const char* name) {
-  const char* value = std::getenv(name);
-  return value == nullptr ? std::string() : std::string(value);
-}
-
-}  // namespace
 
 Result<WebClient, WebClientError> WebClientConfig::build(WebClientConfig config) {
   std::optional<url::Url> base_url = url::Url::parse(config.base_uri);
@@ -47,6 +37,8 @@ Result<WebClient, WebClientError> WebClientConfig::build(WebClientConfig config)
   settings.connect_timeout = config.connect_timeout;
   settings.max_body_bytes = config.max_body_bytes;
 
+  const Environment environment =
+      config.environment ? std::move(*config.environment) : Environment::of_process();
   if (config.proxy) {
     settings.proxy = parse_proxy(*config.proxy);
     if (!settings.proxy) {
@@ -55,13 +47,13 @@ Result<WebClient, WebClientError> WebClientConfig::build(WebClientConfig config)
   } else {
     // A configured proxy switches the discovery off; without one, the
     // conventional variables are read now, once.
-    settings.environment_proxies = EnvironmentProxies::from_environment();
+    settings.environment_proxies = EnvironmentProxies::from(environment);
   }
 
   settings.verbose = config.log_level > LogLevel::Info;
   settings.trace = config.log_level == LogLevel::Trace;
-  settings.trust_anchors =
-      TrustAnchors{environment_text("SSL_CERT_FILE"), environment_text("SSL_CERT_DIR")};
+  settings.trust_anchors = TrustAnchors{std::string(environment.find("SSL_CERT_FILE").value_or("")),
+                                        std::string(environment.find("SSL_CERT_DIR").value_or(""))};
 
   std::shared_ptr<HttpSession> session = HttpSession::create(std::move(settings));
   if (!session) return fail(WebClientError{WebClientError::Kind::ClientBuild, "builder error"});

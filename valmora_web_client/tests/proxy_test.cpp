@@ -181,5 +181,25 @@ TEST_F(ProxyTest, TheEnvironmentIsReadWhenTheClientIsBuilt) {
   EXPECT_TRUE(proxied(web, http_));
 }
 
+// A client given an environment reads its proxies and trust anchors there
+// and never in the process's own, which names a dead proxy and no CA here.
+TEST_F(ProxyTest, AGivenEnvironmentIsReadInsteadOfTheProcesss) {
+  testing::Tinyproxy tinyproxy;
+  ASSERT_TRUE(tinyproxy.ok());
+  const std::string dead_proxy = "http://127.0.0.1:" + std::to_string(testing::free_port());
+  env_.set("HTTP_PROXY", dead_proxy).set("HTTPS_PROXY", dead_proxy).unset("SSL_CERT_FILE");
+  WebClientConfig config;
+  config.base_uri = "https://api.example.com/";
+  config.timeout = Milliseconds(10000);
+  config.environment = Environment({
+      {"HTTPS_PROXY", "http://127.0.0.1:" + std::to_string(tinyproxy.port())},
+      {"SSL_CERT_FILE", test_pki().ca_file},
+  });
+  auto built = WebClientConfig::build(config);
+  ASSERT_TRUE(built);
+  EXPECT_FALSE(proxied(*built, http_));
+  EXPECT_TRUE(proxied(*built, https_));
+}
+
 }  // namespace
 }  // namespace valmora::web_client

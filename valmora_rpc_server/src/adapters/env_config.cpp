@@ -1,7 +1,6 @@
 #include "valmora/rpc_server/adapters/env_config.hpp"
 
 #include <array>
-#include <cstdlib>
 #include <limits>
 #include <utility>
 
@@ -24,10 +23,12 @@ char fold_ascii(char c) noexcept {
 
 }  // namespace
 
-std::optional<std::string> process_environment(std::string_view name) {
-  const char* value = std::getenv(std::string(name).c_str());
-  if (value == nullptr || !utf8::is_valid(value)) return std::nullopt;
-  return std::string(value);
+EnvironmentLookup settings_lookup(const Environment& environment) {
+  return [&environment](std::string_view name) -> std::optional<std::string> {
+    const std::optional<std::string_view> value = environment.find(name);
+    if (!value || !utf8::is_valid(*value)) return std::nullopt;
+    return std::string(*value);
+  };
 }
 
 Result<std::uint64_t, std::string> parse_u64(std::string_view text) {
@@ -68,11 +69,6 @@ Result<std::uint64_t, ProcessError> parse_u64_env(const EnvironmentLookup& looku
   return *number;
 }
 
-Result<std::uint64_t, ProcessError> parse_u64_env(std::string_view name,
-                                                  std::uint64_t default_value) {
-  return parse_u64_env(process_environment, name, default_value);
-}
-
 Result<std::uint64_t, ProcessError> parse_bounded_count_env(const EnvironmentLookup& lookup,
                                                             std::string_view name,
                                                             std::uint64_t default_value,
@@ -108,8 +104,9 @@ std::optional<web_client::LogLevel> parse_log_level(std::string_view text) {
 }
 
 Result<RpcServerConfig, ProcessError> RpcServerConfig::from_lookup(
-    const EnvironmentLookup& lookup) {
+    const EnvironmentLookup& lookup, Environment web_client_environment) {
   web_client::WebClientConfig client_config;
+  client_config.environment = std::move(web_client_environment);
   client_config.base_uri = text_or(lookup, "VALMORA_BASE_URI", kDefaultBaseUri);
 
   std::uint64_t timeout_ms = 0;
@@ -171,8 +168,9 @@ Result<RpcServerConfig, ProcessError> RpcServerConfig::from_lookup(
                          std::move(prices_path), max_concurrent_requests};
 }
 
-Result<RpcServerConfig, ProcessError> RpcServerConfig::from_env() {
-  return from_lookup(process_environment);
+Result<RpcServerConfig, ProcessError> RpcServerConfig::from_environment(
+    const Environment& environment) {
+  return from_lookup(settings_lookup(environment), environment);
 }
 
 }  // namespace valmora::rpc_server::adapters

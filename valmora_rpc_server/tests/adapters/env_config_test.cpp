@@ -21,6 +21,9 @@ struct FakeEnvironment {
   std::map<std::string, std::string, std::less<>> values;
   std::vector<std::string> asked;
 
+  // The same values as a snapshot, for the web client's variables.
+  Environment snapshot() const { return Environment(values); }
+
   EnvironmentLookup lookup() {
     return [this](std::string_view name) -> std::optional<std::string> {
       asked.emplace_back(name);
@@ -100,7 +103,7 @@ TEST(EnvConfigTest, AcceptsTheFiveLevelsInAnyCase) {
 
 TEST(EnvConfigTest, DefaultsWhenNothingIsSet) {
   FakeEnvironment environment;
-  auto config = RpcServerConfig::from_lookup(environment.lookup());
+  auto config = RpcServerConfig::from_lookup(environment.lookup(), environment.snapshot());
   ASSERT_TRUE(config.has_value()) << config.error().message;
   EXPECT_EQ(config->web_client.base_url().href(), kDefaultBaseUri);
   EXPECT_FALSE(web_client::WebClientInspection::verbose_diagnostics(config->web_client));
@@ -128,7 +131,7 @@ TEST(EnvConfigTest, TakesConcurrentRequestsFromOneTo1024) {
   for (const Case& c : cases) {
     FakeEnvironment environment;
     environment.values = {{"VALMORA_MAX_CONCURRENT_REQUESTS", c.text}};
-    auto config = RpcServerConfig::from_lookup(environment.lookup());
+    auto config = RpcServerConfig::from_lookup(environment.lookup(), environment.snapshot());
     ASSERT_TRUE(config.has_value()) << c.text << ": " << config.error().message;
     EXPECT_EQ(config->max_concurrent_requests, c.count) << c.text;
   }
@@ -167,7 +170,7 @@ TEST(EnvConfigTest, TakesAcceptEncodingListsOfTheFiveCodings) {
   for (const Case& c : cases) {
     FakeEnvironment environment;
     environment.values = {{"VALMORA_ACCEPT_ENCODING", c.text}};
-    auto config = RpcServerConfig::from_lookup(environment.lookup());
+    auto config = RpcServerConfig::from_lookup(environment.lookup(), environment.snapshot());
     if (c.accepted) {
       EXPECT_TRUE(config.has_value()) << c.text << ": " << config.error().message;
     } else {
@@ -193,7 +196,7 @@ TEST(EnvConfigTest, TakesEveryValueAsSetWithoutTrimming) {
       {"VALMORA_PRODUCT_PRICES_CURRENT_DAY_PATH", "/p?x=1"},
       {"VALMORA_MAX_BODY_BYTES", "0"},
   };
-  auto config = RpcServerConfig::from_lookup(environment.lookup());
+  auto config = RpcServerConfig::from_lookup(environment.lookup(), environment.snapshot());
   ASSERT_TRUE(config.has_value()) << config.error().message;
   EXPECT_EQ(config->web_client.base_url().href(), "http://127.0.0.1:8080/base/");
   EXPECT_TRUE(web_client::WebClientInspection::verbose_diagnostics(config->web_client));
@@ -337,7 +340,7 @@ TEST(EnvConfigTest, StopsAtTheFirstBadVariable) {
   for (const FailureCase& c : cases) {
     FakeEnvironment environment;
     environment.values = c.values;
-    auto config = RpcServerConfig::from_lookup(environment.lookup());
+    auto config = RpcServerConfig::from_lookup(environment.lookup(), environment.snapshot());
     ASSERT_FALSE(config.has_value()) << c.name;
     EXPECT_EQ(config.error(), c.error) << c.name;
     // Nothing after the failing step is read.

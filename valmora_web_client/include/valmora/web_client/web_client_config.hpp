@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "valmora/base/environment.hpp"
 #include "valmora/base/result.hpp"
 #include "valmora/web_client/log_level.hpp"
 #include "valmora/web_client/web_client.hpp"
@@ -48,6 +49,10 @@ struct WebClientConfig {
   // Debug writes one line to standard error for each failed request, Trace
   // libcurl's records of every exchange as well; the lower levels nothing.
   LogLevel log_level = LogLevel::Info;
+  // Where the trust anchors (SSL_CERT_FILE, SSL_CERT_DIR) and, without
+  // `proxy`, the proxy variables are read; when absent, the process's own
+  // environment at the time of the build.
+  std::optional<Environment> environment;
 
   // Checks the settings in the order base URI, headers, Accept-Encoding, proxy, and sets up the
   // one HTTP client that all copies of the result share. Reads the trust

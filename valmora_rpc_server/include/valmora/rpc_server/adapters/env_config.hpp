@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "valmora/base/environment.hpp"
 #include "valmora/base/result.hpp"
 #include "valmora/rpc_server/process_error.hpp"
 #include "valmora/web_client/log_level.hpp"
@@ -28,8 +29,9 @@ inline constexpr std::uint64_t kMostConcurrentRequests = 1024;
 // Looks up one environment variable: its value, or nullopt when it is absent.
 using EnvironmentLookup = std::function<std::optional<std::string>(std::string_view name)>;
 
-// The process environment. A value that is not valid UTF-8 counts as absent.
-std::optional<std::string> process_environment(std::string_view name);
+// Looks up the server's own variables in `environment`: a value that is not
+// valid UTF-8 counts as absent.
+EnvironmentLookup settings_lookup(const Environment& environment);
 
 // Everything the server is told at start: the built web client, the
 // endpoint paths and how many requests it works on at once.
@@ -40,11 +42,14 @@ struct RpcServerConfig {
   std::string product_prices_current_day_path;
   std::uint64_t max_concurrent_requests = kDefaultMaxConcurrentRequests;
 
-  // Reads the process environment once and builds the web client. The first
+  // Reads the server's variables from `environment` and builds the web
+  // client, which reads its trust anchors and proxies there too. The first
   // bad variable ends the reading with its error.
-  static Result<RpcServerConfig, ProcessError> from_env();
-  // The same over any lookup, so that tests need not change the process.
-  static Result<RpcServerConfig, ProcessError> from_lookup(const EnvironmentLookup& lookup);
+  static Result<RpcServerConfig, ProcessError> from_environment(const Environment& environment);
+  // The same with the server's variables asked of `lookup`, so that tests can
+  // see what is read and in which order.
+  static Result<RpcServerConfig, ProcessError> from_lookup(const EnvironmentLookup& lookup,
+                                                           Environment web_client_environment);
 };
 
 // A decimal unsigned 64-bit number: digits only after one optional "+",
@@ -54,8 +59,6 @@ Result<std::uint64_t, std::string> parse_u64(std::string_view text);
 // The number in variable `name`, or `default_value` when it is absent. A bad
 // value fails with "<name> must be a valid positive integer" and the parser's
 // error as the cause.
-Result<std::uint64_t, ProcessError> parse_u64_env(std::string_view name,
-                                                  std::uint64_t default_value);
 Result<std::uint64_t, ProcessError> parse_u64_env(const EnvironmentLookup& lookup,
                                                   std::string_view name,
                                                   std::uint64_t default_value);

@@ -38,14 +38,14 @@ inline auto wire_application(RpcServerConfig& config) {
       .build();
 }
 
-// Reads the configuration from the environment, wires the application and
+// Reads the configuration from `environment`, wires the application and
 // serves with `run(application, max_concurrent_requests)`. The
 // configuration is read before any input, so a bad variable ends the process
 // with nothing read and nothing answered. Everything built here is released
 // when this returns.
 template <class Run>
-Result<void, ProcessError> serve_from_environment(Run run) {
-  auto configured = RpcServerConfig::from_env();
+Result<void, ProcessError> serve_from_environment(const Environment& environment, Run run) {
+  auto configured = RpcServerConfig::from_environment(environment);
   if (!configured) return fail(std::move(configured).error());
   RpcServerConfig& config = configured.value();
   return run(wire_application(config), static_cast<std::size_t>(config.max_concurrent_requests));
