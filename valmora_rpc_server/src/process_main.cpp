@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "valmora/base/heap_tuning.hpp"
+#include "valmora/rpc_server/adapters/fd_streams.hpp"
 
 namespace valmora::rpc_server {
 
@@ -78,7 +79,11 @@ int run_server_program(int argc, char** argv, const ProgramTexts& texts,
     }
     return print_text({texts.version_line, kLicenceNotice});
   }
+  // The process's policy, set before anything is read: freed memory kept
+  // for the next large answer, and a pipe that takes a large answer in a
+  // few writes.
   tune_heap_for_large_answers();
+  adapters::enlarge_pipe_buffer(1, adapters::kOutputPipeSize);
   try {
     auto served = serve();
     if (!served) return report(served.error());

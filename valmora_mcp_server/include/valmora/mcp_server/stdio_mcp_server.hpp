@@ -143,7 +143,6 @@ Result<void, rpc_server::ProcessError> run_mcp_with_io(const Handler& handler, S
 template <rpc_server::ports::RpcRequestHandler Handler>
 Result<void, rpc_server::ProcessError> run_mcp_stdio(Handler handler,
                                                      std::size_t max_running_calls = 1) {
-  rpc_server::adapters::enlarge_pipe_buffer(1, rpc_server::adapters::kOutputPipeSize);
   return run_mcp_with_io(handler, rpc_server::adapters::FdSource(0),
                          rpc_server::adapters::FdSink(1), max_running_calls);
 }

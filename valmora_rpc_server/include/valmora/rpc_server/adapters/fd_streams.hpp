@@ -41,4 +41,8 @@ class FdSink {
 // system refuses, the descriptor stays as it was.
 void enlarge_pipe_buffer(int fd, std::size_t bytes) noexcept;
 
+// What the server asks of its standard output: room for several pieces of a
+// streamed answer.
+inline constexpr std::size_t kOutputPipeSize = std::size_t{1} << 20;
+
 }  // namespace valmora::rpc_server::adapters

@@ -40,10 +40,9 @@ Result<void, ProcessError> write_all(Sink& sink, std::span<const char> bytes) {
 }
 
 // Streamed answers leave in writes of about this size, and the output pipe
-// is asked to hold several of them: each write that finds the reader asleep
-// costs a wake-up, which weighs more than copying the bytes.
+// is asked to hold several of them (kOutputPipeSize): each write that finds
+// the reader asleep costs a wake-up, which weighs more than copying the bytes.
 inline constexpr std::size_t kAnswerPieceSize = std::size_t{256} << 10;
-inline constexpr std::size_t kOutputPipeSize = std::size_t{1} << 20;
 
 // Takes the pieces of a streamed result to the sink. After a failed write
 // the rest is dropped: the failure ends the loop once the result is made.
@@ -189,7 +188,6 @@ Result<void, ProcessError> run_with_io(const Handler& handler, Source input, Sin
 // Runs the loop on the process's standard input and standard output.
 template <ports::RpcRequestHandler Handler>
 Result<void, ProcessError> run_stdio(Handler handler, std::size_t max_in_flight = 1) {
-  enlarge_pipe_buffer(1, kOutputPipeSize);
   return run_with_io(handler, FdSource(0), FdSink(1), max_in_flight);
 }
 
