@@ -8,6 +8,7 @@
 
 #include "exact_powers_of_ten.hpp"
 #include "string_scan.hpp"
+#include "valmora/base/ascii.hpp"
 #include "valmora/base/utf8.hpp"
 
 namespace valmora::json {
@@ -16,14 +17,8 @@ namespace {
 
 using detail::byte_at;
 
-using detail::is_digit;
-
-int hex_value(char c) noexcept {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+using ascii::hex_value;
+using ascii::is_digit;
 
 // Reads the four hexadecimal digits of a \u escape; false when they are not.
 bool read_hex4(const char* p, const char* end, unsigned& value) noexcept {

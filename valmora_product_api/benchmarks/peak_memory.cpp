@@ -15,7 +15,9 @@
 #include <string_view>
 #include <utility>
 
+#include "page_text.hpp"
 #include "price_page_generator.hpp"
+#include "product_price_value_tree.hpp"
 #include "valmora/json/json_writer.hpp"
 #include "valmora/product_api/domain/product_price.hpp"
 
@@ -64,7 +66,7 @@ int main(int argc, char** argv) {
     std::string text;
     if (reserve) text.reserve(body.size() + body.size() / 16);
     if (direct) {
-      product_api::write_json(text, *page);
+      product_api::write_page_text(text, *page);
     } else {
       const json::JsonValue value = product_api::to_json_value(std::move(*page));
       std::printf("after building the tree: resident %.1f MiB\n", mib(resident_bytes()));

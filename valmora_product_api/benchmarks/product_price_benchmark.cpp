@@ -5,7 +5,9 @@
 #include <string>
 #include <utility>
 
+#include "page_text.hpp"
 #include "price_page_generator.hpp"
+#include "product_price_value_tree.hpp"
 #include "valmora/base/heap_tuning.hpp"
 #include "valmora/json/json_parse.hpp"
 #include "valmora/json/json_reader.hpp"
@@ -109,7 +111,7 @@ void BM_DecodeWriteDirect(benchmark::State& state) {
       return;
     }
     std::string text;
-    write_json(text, *page);
+    write_page_text(text, *page);
     benchmark::DoNotOptimize(text);
   }
   set_label(state, body);

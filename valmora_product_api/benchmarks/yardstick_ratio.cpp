@@ -19,7 +19,9 @@
 #include <string_view>
 #include <vector>
 
+#include "page_text.hpp"
 #include "price_page_generator.hpp"
+#include "product_price_value_tree.hpp"
 #include "valmora/base/heap_tuning.hpp"
 #include "valmora/json/json_writer.hpp"
 #include "valmora/product_api/domain/product_price.hpp"
@@ -68,7 +70,7 @@ int main(int argc, char** argv) {
       if (through_tree) {
         json::write_json(text, product_api::to_json_value(std::move(*page)));
       } else {
-        product_api::write_json(text, *page);
+        product_api::write_page_text(text, *page);
       }
       failed = failed || text.empty();
     }

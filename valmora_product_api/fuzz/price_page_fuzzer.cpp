@@ -6,7 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "product_price_value_tree.hpp"
 #include "valmora/json/json_parse.hpp"
+#include "valmora/json/json_record_writer.hpp"
 #include "valmora/json/json_writer.hpp"
 #include "valmora/product_api/domain/product_price_records.hpp"
 
@@ -19,13 +21,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!valmora::json::parse_json(body)) __builtin_trap();
 
   std::string written;
-  product_api::write_json(written, *page);
+  valmora::json::write_record(written, *page);
   if (valmora::json::to_json(product_api::to_json_value(*page)) != written) __builtin_trap();
 
   auto again = product_api::decode_current_day_product_prices_page(written);
   if (!again || !(*again == *page)) __builtin_trap();
   std::string rewritten;
-  product_api::write_json(rewritten, *again);
+  valmora::json::write_record(rewritten, *again);
   if (rewritten != written) __builtin_trap();
   return 0;
 }

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "product_price_value_tree.hpp"
+#include "valmora/json/json_record_writer.hpp"
 #include "valmora/json/json_writer.hpp"
 #include "valmora/product_api/domain/product_price.hpp"
 
@@ -123,7 +125,7 @@ TEST(ProductPriceEncode, CompactSpacedAndReorderedFormsDecodeAlike) {
   ASSERT_TRUE(tight.has_value()) << tight.error().message << " at " << tight.error().offset;
   EXPECT_EQ(*tight, *spaced);
   std::string written;
-  write_json(written, *tight);
+  json::write_record(written, *tight);
   const auto reordered = decode_current_day_product_prices_page(written);
   ASSERT_TRUE(reordered.has_value());
   EXPECT_EQ(*reordered, *spaced);
@@ -169,7 +171,7 @@ TEST(ProductPriceEncode, EmptyPageKeepsAnEmptyContentArray) {
   page.size = 20;
   EXPECT_EQ(json::to_json(to_json_value(page)), R"({"content":[],"count":0,"page":0,"size":20})");
   std::string text;
-  write_json(text, page);
+  json::write_record(text, page);
   EXPECT_EQ(text, R"({"content":[],"count":0,"page":0,"size":20})");
 }
 
@@ -177,7 +179,7 @@ TEST(ProductPriceEncode, DirectWriterGivesTheTextOfTheJsonValue) {
   const auto page = decode_current_day_product_prices_page(kBody);
   ASSERT_TRUE(page.has_value());
   std::string text = "prefix:";
-  write_json(text, *page);
+  json::write_record(text, *page);
   EXPECT_EQ(text, "prefix:" + std::string(kExpected)) << "appends to what is there";
 }
 

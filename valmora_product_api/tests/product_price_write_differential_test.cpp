@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "price_page_generator.hpp"
+#include "product_price_value_tree.hpp"
+#include "valmora/json/json_record_writer.hpp"
 #include "valmora/json/json_writer.hpp"
 #include "valmora/product_api/domain/product_price.hpp"
 
@@ -19,7 +21,7 @@ namespace {
 
 std::string direct_text(const CurrentDayProductPricesPage& page) {
   std::string text;
-  write_json(text, page);
+  json::write_record(text, page);
   return text;
 }
 

@@ -10,6 +10,8 @@
 #include "host_parser.hpp"
 #include "uts46_updates.hpp"
 
+#include "valmora/base/ascii.hpp"
+
 namespace valmora::url::detail {
 namespace {
 
@@ -141,9 +143,7 @@ std::optional<std::string> domain_to_ascii(std::string_view domain) {
   if (is_ascii(domain)) {
     // An ASCII domain is only lower-cased, "xn--" labels included.
     result.emplace(domain);
-    for (char& c : *result) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
+    for (char& c : *result) c = ascii::to_lower(c);
   } else {
     result = unicode_to_ascii(domain);
   }

@@ -3,12 +3,10 @@
 #include <array>
 #include <cstddef>
 
-#include "percent_encoding.hpp"
+#include "valmora/base/ascii.hpp"
 
 namespace valmora::url::detail {
 namespace {
-
-bool is_ascii_digit(char c) noexcept { return c >= '0' && c <= '9'; }
 
 // Value of one dotted part; saturates far above 2^32 so that long digit
 // strings cannot overflow.
@@ -25,17 +23,11 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
   std::uint64_t value = 0;
   constexpr std::uint64_t kSaturated = std::uint64_t{1} << 40;
   for (char c : input) {
-    unsigned digit = 0;
-    if (radix == 16 && is_ascii_hex_digit(c)) {
-      digit = static_cast<unsigned>(hex_value(c));
-    } else if (radix == 10 && is_ascii_digit(c)) {
-      digit = static_cast<unsigned>(c - '0');
-    } else if (radix == 8 && c >= '0' && c <= '7') {
-      digit = static_cast<unsigned>(c - '0');
-    } else {
-      return std::nullopt;
-    }
-    value = value * radix + digit;
+    // A digit's hex value is below the radix exactly when the digit is one
+    // of the radix's.
+    const int digit = ascii::hex_value(c);
+    if (digit < 0 || static_cast<unsigned>(digit) >= radix) return std::nullopt;
+    value = value * radix + static_cast<unsigned>(digit);
     if (value > kSaturated) value = kSaturated;
   }
   return value;
@@ -54,7 +46,7 @@ bool ends_in_a_number(std::string_view input) {
   const std::string_view last = dot == std::string_view::npos ? input : input.substr(dot + 1);
   if (!last.empty()) {
     bool all_digits = true;
-    for (char c : last) all_digits = all_digits && is_ascii_digit(c);
+    for (char c : last) all_digits = all_digits && ascii::is_digit(c);
     if (all_digits) return true;
   }
   return parse_ipv4_number(last).has_value();

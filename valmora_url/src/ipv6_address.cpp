@@ -3,14 +3,9 @@
 #include <cstddef>
 #include <utility>
 
-#include "percent_encoding.hpp"
+#include "valmora/base/ascii.hpp"
 
 namespace valmora::url::detail {
-namespace {
-
-bool is_ascii_digit(char c) noexcept { return c >= '0' && c <= '9'; }
-
-}  // namespace
 
 std::optional<Ipv6Address> parse_ipv6(std::string_view input) {
   Ipv6Address address{};
@@ -37,8 +32,8 @@ std::optional<Ipv6Address> parse_ipv6(std::string_view input) {
     }
     unsigned value = 0;
     std::size_t length = 0;
-    while (length < 4 && at(p) != -1 && is_ascii_hex_digit(input[p])) {
-      value = value * 16 + static_cast<unsigned>(hex_value(input[p]));
+    while (length < 4 && at(p) != -1 && ascii::is_hex_digit(input[p])) {
+      value = value * 16 + static_cast<unsigned>(ascii::hex_value(input[p]));
       ++p;
       ++length;
     }
@@ -56,8 +51,8 @@ std::optional<Ipv6Address> parse_ipv6(std::string_view input) {
             return std::nullopt;
           }
         }
-        if (at(p) == -1 || !is_ascii_digit(input[p])) return std::nullopt;
-        while (at(p) != -1 && is_ascii_digit(input[p])) {
+        if (at(p) == -1 || !ascii::is_digit(input[p])) return std::nullopt;
+        while (at(p) != -1 && ascii::is_digit(input[p])) {
           const int number = input[p] - '0';
           if (ipv4_piece == -1) {
             ipv4_piece = number;

@@ -36,7 +36,4 @@ void append_percent_encoded(std::string& out, std::string_view text, EncodeSet s
 // Replaces each "%" followed by two hex digits with the byte they name.
 std::string percent_decode(std::string_view text);
 
-bool is_ascii_hex_digit(char c) noexcept;
-int hex_value(char c) noexcept;
-
 }  // namespace valmora::url::detail

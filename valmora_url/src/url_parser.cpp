@@ -5,6 +5,8 @@
 #include "percent_encoding.hpp"
 #include "url_record.hpp"
 
+#include "valmora/base/ascii.hpp"
+
 namespace valmora::url::detail {
 namespace {
 
@@ -33,18 +35,12 @@ enum class State {
 
 constexpr int kEof = -1;
 
-bool is_ascii_alpha(int c) noexcept { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_ascii_digit(int c) noexcept { return c >= '0' && c <= '9'; }
-char to_lower(int c) noexcept {
-  return static_cast<char>((c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c);
-}
-
 bool is_windows_drive_letter(std::string_view text) noexcept {
-  return text.size() == 2 && is_ascii_alpha(text[0]) && (text[1] == ':' || text[1] == '|');
+  return text.size() == 2 && ascii::is_alpha(text[0]) && (text[1] == ':' || text[1] == '|');
 }
 
 bool is_normalized_windows_drive_letter(std::string_view text) noexcept {
-  return text.size() == 2 && is_ascii_alpha(text[0]) && text[1] == ':';
+  return text.size() == 2 && ascii::is_alpha(text[0]) && text[1] == ':';
 }
 
 bool starts_with_windows_drive_letter(std::string_view text) noexcept {
@@ -54,21 +50,13 @@ bool starts_with_windows_drive_letter(std::string_view text) noexcept {
   return third == '/' || third == '\\' || third == '?' || third == '#';
 }
 
-bool equals_ignoring_case(std::string_view text, std::string_view lower) noexcept {
-  if (text.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (to_lower(static_cast<unsigned char>(text[i])) != lower[i]) return false;
-  }
-  return true;
-}
-
 bool is_single_dot_segment(std::string_view text) noexcept {
-  return text == "." || equals_ignoring_case(text, "%2e");
+  return text == "." || ascii::equals_ignoring_case(text, "%2e");
 }
 
 bool is_double_dot_segment(std::string_view text) noexcept {
-  return text == ".." || equals_ignoring_case(text, ".%2e") || equals_ignoring_case(text, "%2e.") ||
-         equals_ignoring_case(text, "%2e%2e");
+  return text == ".." || ascii::equals_ignoring_case(text, ".%2e") ||
+         ascii::equals_ignoring_case(text, "%2e.") || ascii::equals_ignoring_case(text, "%2e%2e");
 }
 
 // The first segment of a serialized (non-opaque) path, without its "/".
@@ -147,8 +135,8 @@ std::optional<UrlRecord> Parser::run() {
     const int c = at(p);
     switch (state) {
       case State::SchemeStart:
-        if (is_ascii_alpha(c)) {
-          buffer.push_back(to_lower(c));
+        if (ascii::is_alpha(c)) {
+          buffer.push_back(ascii::to_lower(static_cast<char>(c)));
           state = State::Scheme;
         } else {
           state = State::NoScheme;
@@ -157,8 +145,8 @@ std::optional<UrlRecord> Parser::run() {
         break;
 
       case State::Scheme:
-        if (is_ascii_alpha(c) || is_ascii_digit(c) || c == '+' || c == '-' || c == '.') {
-          buffer.push_back(to_lower(c));
+        if (ascii::is_alpha(c) || ascii::is_digit(c) || c == '+' || c == '-' || c == '.') {
+          buffer.push_back(ascii::to_lower(static_cast<char>(c)));
         } else if (c == ':') {
           set_scheme(buffer);
           buffer.clear();
@@ -319,7 +307,7 @@ std::optional<UrlRecord> Parser::run() {
         break;
 
       case State::Port:
-        if (is_ascii_digit(c)) {
+        if (ascii::is_digit(c)) {
           // Saturates above the largest port, so long digit runs cannot overflow.
           port_value = port_value * 10 + static_cast<std::uint32_t>(c - '0');
           if (port_value > 65535) port_value = 65536;

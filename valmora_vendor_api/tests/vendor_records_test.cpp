@@ -5,9 +5,11 @@
 #include <utility>
 #include <vector>
 
+#include "valmora/json/json_record_writer.hpp"
 #include "valmora/json/json_writer.hpp"
 #include "valmora/vendor_api/adapters/http/get_vendor_response.hpp"
 #include "valmora/vendor_api/domain/vendor.hpp"
+#include "vendor_value_tree.hpp"
 
 namespace valmora::vendor_api {
 namespace {
@@ -182,7 +184,7 @@ TEST(VendorWriteDifferential, DirectTextIsTheTextOfTheValueTree) {
   for (const std::vector<Vendor>& list :
        {vendors, std::vector<Vendor>{}, std::vector<Vendor>{vendors.front()}}) {
     std::string text = "[before]";
-    write_json(text, list);
+    json::write_records(text, list);
     EXPECT_EQ(text, "[before]" + json::to_json(to_json_value(list)));
   }
 }

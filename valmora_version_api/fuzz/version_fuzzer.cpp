@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else if (value->is_array() && value->as_array().size() == 1) {
     version = &value->as_array().front();
   }
-  if (version == nullptr || !version->is_string() || version->as_string() != response->version) {
+  if (version == nullptr || !version->is_string() || version->as_string() != response->value) {
     __builtin_trap();
   }
   return 0;

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "valmora/json/json_record_writer.hpp"
 #include "valmora/json/json_value.hpp"
 #include "valmora/json/json_writer.hpp"
 #include "valmora/version_api/adapters/http/version_response.hpp"
@@ -59,7 +60,7 @@ TEST(VersionResponseDecode, BodiesAndOutcomes) {
     ASSERT_EQ(decoded.has_value(), c.version.has_value())
         << shown << (decoded ? std::string() : ": " + decoded.error().message);
     if (decoded) {
-      EXPECT_EQ(decoded->version, *c.version) << shown;
+      EXPECT_EQ(decoded->value, *c.version) << shown;
     }
   }
 }
@@ -87,7 +88,7 @@ TEST(VersionWriteDifferential, DirectTextIsTheTextOfTheValueTree) {
     json::JsonObject reference;
     reference.insert_or_assign("version", text);
     std::string written;
-    write_json(written, VersionResponse{text});
+    json::write_record(written, Version{text});
     EXPECT_EQ(written, json::to_json(json::JsonValue(std::move(reference)))) << text.size();
   }
 }

@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "ascii_text.hpp"
 #include "reason_phrase.hpp"
+
+#include "valmora/base/ascii.hpp"
 
 namespace valmora::web_client {
 namespace {
@@ -17,7 +18,7 @@ constexpr std::string_view kPrefix = "valmora: GET ";
 void append_header_line(std::string& out, std::string_view marker, std::string_view line) {
   out.append(marker);
   for (const std::string_view name : {"authorization:", "proxy-authorization:"}) {
-    if (starts_with_ignoring_case(line, name)) {
+    if (ascii::starts_with_ignoring_case(line, name)) {
       out.append(line.substr(0, name.size()));
       out.append(" ***\n");
       return;

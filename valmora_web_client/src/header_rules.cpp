@@ -1,15 +1,16 @@
 #include "header_rules.hpp"
 
+#include <algorithm>
+
+#include "valmora/base/ascii.hpp"
+
 namespace valmora::web_client {
 
 bool is_valid_header_name(std::string_view name) {
   static constexpr std::string_view kTokenSymbols = "!#$%&'*+-.^_`|~";
-  if (name.empty()) return false;
-  for (const char c : name) {
-    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    if (!alnum && kTokenSymbols.find(c) == std::string_view::npos) return false;
-  }
-  return true;
+  return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    return ascii::is_alphanumeric(c) || kTokenSymbols.find(c) != std::string_view::npos;
+  });
 }
 
 bool is_valid_header_value(std::string_view value) {

@@ -6,10 +6,10 @@
 #include <limits>
 #include <string_view>
 
-#include "ascii_text.hpp"
 #include "diagnostics.hpp"
 #include "reason_phrase.hpp"
 #include "secret_redaction.hpp"
+#include "valmora/base/ascii.hpp"
 #include "valmora/web_client/content_codings.hpp"
 
 namespace valmora::web_client {
@@ -41,8 +41,9 @@ bool global_init() {
 // Headers that carry credentials, which a redirect to another origin must
 // not receive.
 bool carries_credentials(std::string_view name) {
-  return equals_ignoring_case(name, "authorization") || equals_ignoring_case(name, "cookie") ||
-         equals_ignoring_case(name, "proxy-authorization");
+  return ascii::equals_ignoring_case(name, "authorization") ||
+         ascii::equals_ignoring_case(name, "cookie") ||
+         ascii::equals_ignoring_case(name, "proxy-authorization");
 }
 
 bool is_requestable(const url::Url& url) {
@@ -138,7 +139,8 @@ bool HttpSession::configure() {
     const std::string line = header_line(name, value);
     if (!append_line(headers_, line)) return false;
     if (!carries_credentials(name) && !append_line(cross_origin_headers_, line)) return false;
-    accept_encoding_given = accept_encoding_given || equals_ignoring_case(name, "accept-encoding");
+    accept_encoding_given =
+        accept_encoding_given || ascii::equals_ignoring_case(name, "accept-encoding");
   }
   if (!accept_encoding_given) {
     // libcurl decodes bodies only when it has been asked to send an
@@ -519,8 +521,8 @@ std::size_t HttpSession::on_header(char* data, std::size_t size, std::size_t cou
     note_content_coding(transfer, line);
     constexpr std::string_view kLocation = "location:";
     if (!transfer.has_location && line.size() >= kLocation.size() &&
-        equals_ignoring_case(line.substr(0, kLocation.size()), kLocation)) {
-      transfer.location.assign(trim_blanks(without_line_end(line.substr(kLocation.size()))));
+        ascii::equals_ignoring_case(line.substr(0, kLocation.size()), kLocation)) {
+      transfer.location.assign(ascii::trim_blanks(without_line_end(line.substr(kLocation.size()))));
       transfer.has_location = true;
     }
     return length;
@@ -532,11 +534,11 @@ std::size_t HttpSession::on_header(char* data, std::size_t size, std::size_t cou
 void HttpSession::note_content_coding(Transfer& transfer, std::string_view line) {
   constexpr std::string_view kContentEncoding = "content-encoding:";
   if (line.size() < kContentEncoding.size() ||
-      !equals_ignoring_case(line.substr(0, kContentEncoding.size()), kContentEncoding)) {
+      !ascii::equals_ignoring_case(line.substr(0, kContentEncoding.size()), kContentEncoding)) {
     return;
   }
   const std::string_view codings =
-      trim_blanks(without_line_end(line.substr(kContentEncoding.size())));
+      ascii::trim_blanks(without_line_end(line.substr(kContentEncoding.size())));
   if (!codings.empty()) transfer.content_coded = true;
   if (!are_decodable_codings(codings)) transfer.undecodable_coding = true;
 }

@@ -5,19 +5,11 @@
 #include <charconv>
 #include <optional>
 
-#include "ascii_text.hpp"
+#include "valmora/base/ascii.hpp"
 
 namespace valmora::web_client {
 
 namespace {
-
-std::string to_lower_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 struct Address {
   bool is_v6 = false;
@@ -57,7 +49,7 @@ bool prefix_equal(const std::array<std::uint8_t, 16>& a, const std::array<std::u
 NoProxyRules::NoProxyRules(std::string_view list) {
   while (!list.empty()) {
     const std::size_t comma = list.find(',');
-    const std::string_view entry = trim_blanks(list.substr(0, comma));
+    const std::string_view entry = ascii::trim_blanks(list.substr(0, comma));
     list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
     if (entry.empty()) continue;
     if (entry == "*") {
@@ -87,7 +79,7 @@ NoProxyRules::NoProxyRules(std::string_view list) {
     std::string_view domain = entry;
     if (domain.substr(0, 2) == "*.") domain.remove_prefix(2);
     while (!domain.empty() && domain.front() == '.') domain.remove_prefix(1);
-    if (!domain.empty()) domains_.push_back(to_lower_ascii(domain));
+    if (!domain.empty()) domains_.push_back(ascii::to_lower(domain));
   }
 }
 

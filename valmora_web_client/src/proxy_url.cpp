@@ -4,26 +4,24 @@
 #include <cstdint>
 #include <utility>
 
+#include "valmora/base/ascii.hpp"
 #include "valmora/url/url.hpp"
 
 namespace valmora::web_client {
 
 namespace {
 
-bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-
 // Whether the text starts with "scheme:" as the URL parser reads it (after
 // the leading controls and spaces that the parser strips).
 bool starts_with_scheme(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && static_cast<unsigned char>(text[i]) <= 0x20) ++i;
-  if (i == text.size() || !is_ascii_alpha(text[i])) return false;
+  if (i == text.size() || !ascii::is_alpha(text[i])) return false;
   for (++i; i < text.size(); ++i) {
     const char c = text[i];
     if (c == ':') return true;
     if (c == '\t' || c == '\n' || c == '\r') continue;  // the parser drops these
-    if (!is_ascii_alpha(c) && !is_ascii_digit(c) && c != '+' && c != '-' && c != '.') return false;
+    if (!ascii::is_alphanumeric(c) && c != '+' && c != '-' && c != '.') return false;
   }
   return false;
 }

@@ -10,6 +10,8 @@
 
 #include "catalogue_tables.hpp"
 
+#include "valmora/base/ascii.hpp"
+
 namespace valmora::local_price_api {
 
 namespace {
@@ -177,7 +179,7 @@ std::string fold_for_sorting(const std::string& text) {
     }
     if (replaced) continue;
     const char c = text[i++];
-    folded += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    folded += ascii::to_lower(c);
   }
   return folded;
 }

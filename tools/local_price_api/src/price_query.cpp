@@ -10,6 +10,7 @@
 
 #include "catalogue.hpp"
 #include "report_date.hpp"
+#include "valmora/base/ascii.hpp"
 #include "valmora/json/json_value.hpp"
 #include "valmora/json/json_writer.hpp"
 
@@ -39,9 +40,8 @@ Result<std::optional<std::uint64_t>, std::string> number_value(const QueryParams
   const std::string& digits = **text;
   std::uint64_t value = 0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  const bool only_digits = !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) {
-    return c >= '0' && c <= '9';
-  });
+  const bool only_digits =
+      !digits.empty() && std::all_of(digits.begin(), digits.end(), ascii::is_digit);
   if (!only_digits || error != std::errc() || end != digits.data() + digits.size()) {
     return fail(name + " must be a whole number from 0 to " +
                 std::to_string(std::numeric_limits<std::uint64_t>::max()) + ", not \"" + digits +

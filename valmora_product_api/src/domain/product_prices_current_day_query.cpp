@@ -1,43 +1,81 @@
 #include "valmora/product_api/domain/product_prices_current_day_query.hpp"
 
 #include <charconv>
+#include <tuple>
 
 namespace valmora::product_api {
 
 namespace {
 
-std::string decimal(std::uint64_t value) {
+using Query = ProductPricesCurrentDayQuery;
+using QueryPairs = std::vector<std::pair<std::string, std::string>>;
+
+// One query parameter: its name and the field that gives its value.
+template <class Field>
+struct QueryParameter {
+  std::string_view name;
+  Field Query::*field;
+};
+template <class Field>
+QueryParameter(std::string_view, Field Query::*) -> QueryParameter<Field>;
+
+// The parameters in the order they are sent.
+constexpr auto kQueryParameters =
+    std::tuple{QueryParameter{"branchIds", &Query::branch_ids},
+               QueryParameter{"orderBy", &Query::order_by},
+               QueryParameter{"sortOrder", &Query::sort_order},
+               QueryParameter{"onlyInMyBranches", &Query::only_in_my_branches},
+               QueryParameter{"categoryId", &Query::category_id},
+               QueryParameter{"groupByVendor", &Query::group_by_vendor},
+               QueryParameter{"page", &Query::page},
+               QueryParameter{"size", &Query::size}};
+
+// The text of a present value, not yet percent-encoded.
+std::string value_text(const std::string& value) { return value; }
+std::string value_text(bool value) { return value ? "true" : "false"; }
+std::string value_text(SortOrder value) { return std::string(to_string(value)); }
+std::string value_text(std::uint64_t value) {
   char digits[20];  // the largest 64-bit value has 20 digits
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  return std::string(digits, end);
+  char* const end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  return {digits, end};
 }
 
-std::string boolean(bool value) { return value ? "true" : "false"; }
+// The value of a parameter, or none: an absent optional sends nothing.
+template <class T>
+std::optional<std::string> parameter_value(const std::optional<T>& value) {
+  if (!value) return std::nullopt;
+  return value_text(*value);
+}
+
+// The branch list goes as one comma-separated value; an empty one sends
+// nothing.
+std::optional<std::string> parameter_value(const std::vector<std::string>& ids) {
+  if (ids.empty()) return std::nullopt;
+  std::string joined = ids.front();
+  for (std::size_t i = 1; i < ids.size(); ++i) {
+    joined += ',';
+    joined += ids[i];
+  }
+  return joined;
+}
+
+template <class Field>
+void append_parameter(QueryPairs& pairs, const QueryParameter<Field>& parameter,
+                      const Query& query) {
+  std::optional<std::string> value = parameter_value(query.*parameter.field);
+  if (value) pairs.emplace_back(parameter.name, std::move(*value));
+}
 
 }  // namespace
 
 ProductPricesCurrentDayQueryBuilder ProductPricesCurrentDayQuery::builder() { return {}; }
 
-std::vector<std::pair<std::string, std::string>> ProductPricesCurrentDayQuery::to_query_params()
-    const {
-  std::vector<std::pair<std::string, std::string>> params;
-  params.reserve(8);
-  if (!branch_ids.empty()) {
-    std::string joined = branch_ids.front();
-    for (std::size_t i = 1; i < branch_ids.size(); ++i) {
-      joined += ',';
-      joined += branch_ids[i];
-    }
-    params.emplace_back("branchIds", std::move(joined));
-  }
-  if (order_by) params.emplace_back("orderBy", *order_by);
-  if (sort_order) params.emplace_back("sortOrder", std::string(to_string(*sort_order)));
-  if (only_in_my_branches) params.emplace_back("onlyInMyBranches", boolean(*only_in_my_branches));
-  if (category_id) params.emplace_back("categoryId", decimal(*category_id));
-  if (group_by_vendor) params.emplace_back("groupByVendor", boolean(*group_by_vendor));
-  if (page) params.emplace_back("page", decimal(*page));
-  if (size) params.emplace_back("size", decimal(*size));
-  return params;
+QueryPairs ProductPricesCurrentDayQuery::to_query_params() const {
+  QueryPairs pairs;
+  pairs.reserve(std::tuple_size_v<decltype(kQueryParameters)>);
+  std::apply([&](const auto&... parameter) { (append_parameter(pairs, parameter, *this), ...); },
+             kQueryParameters);
+  return pairs;
 }
 
 // Each setter exists twice: the rvalue form changes and hands on the builder

@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "valmora/base/ascii.hpp"
 #include "valmora/base/utf8.hpp"
 #include "valmora/web_client/content_codings.hpp"
 #include "valmora/web_client/web_client_config.hpp"
@@ -15,10 +16,6 @@ std::string text_or(const EnvironmentLookup& lookup, std::string_view name,
                     std::string_view default_value) {
   std::optional<std::string> value = lookup(name);
   return value ? std::move(*value) : std::string(default_value);
-}
-
-char fold_ascii(char c) noexcept {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 }  // namespace
@@ -43,7 +40,7 @@ Result<std::uint64_t, std::string> parse_u64(std::string_view text) {
   std::uint64_t value = 0;
   bool too_large = false;
   for (const char c : digits) {
-    if (c < '0' || c > '9') return fail(std::string("invalid digit found in string"));
+    if (!ascii::is_digit(c)) return fail(std::string("invalid digit found in string"));
     const auto digit = static_cast<std::uint64_t>(c - '0');
     // A bad digit after an overflow still reports the bad digit.
     if (too_large || value > (kMax - digit) / 10) {
@@ -93,12 +90,7 @@ std::optional<web_client::LogLevel> parse_log_level(std::string_view text) {
       {"trace", LogLevel::Trace},
   }};
   for (const auto& [word, level] : kLevels) {
-    if (word.size() != text.size()) continue;
-    bool same = true;
-    for (std::size_t i = 0; i < word.size() && same; ++i) {
-      same = fold_ascii(text[i]) == word[i];
-    }
-    if (same) return level;
+    if (ascii::equals_ignoring_case(text, word)) return level;
   }
   return std::nullopt;
 }

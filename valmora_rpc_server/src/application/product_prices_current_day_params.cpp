@@ -3,6 +3,8 @@
 #include <array>
 #include <cstddef>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "valmora/rpc_server/application/json_value_description.hpp"
@@ -11,13 +13,7 @@ namespace valmora::rpc_server::application {
 namespace {
 
 using Params = ProductPricesCurrentDayParams;
-
-// The member names, in field order; the index of a name is also its position
-// in the array form.
-constexpr std::array<std::string_view, 8> kFieldNames = {
-    "branchIds",  "orderBy",       "sortOrder", "onlyInMyBranches",
-    "categoryId", "groupByVendor", "page",      "size"};
-constexpr std::size_t kBranchIdsField = 0;
+using Query = product_api::ProductPricesCurrentDayQuery;
 
 std::string invalid_type(const json::JsonValue& value, std::string_view expected) {
   return "invalid type: " + describe_json_value(value) + ", expected " + std::string(expected);
@@ -55,81 +51,143 @@ Result<std::uint64_t, std::string> decode_u64(const json::JsonValue& value) {
   return fail(invalid_type(value, "u64"));
 }
 
-// Stores a decoded optional value; `decoded` fails with the field's message.
 template <class T>
-Result<void, std::string> store(std::optional<T>& field, Result<T, std::string> decoded) {
-  VALMORA_TRY_ASSIGN(field, std::move(decoded));
+inline constexpr bool kIsOptional = false;
+template <class T>
+inline constexpr bool kIsOptional<std::optional<T>> = true;
+
+// What the decoder of a field gives: the value inside an optional field.
+template <class Field>
+struct DecodedOf {
+  using type = Field;
+};
+template <class T>
+struct DecodedOf<std::optional<T>> {
+  using type = T;
+};
+
+// One member of the params: its name on the wire, the field it fills, the
+// decoder of its value and the query field it maps onto. An optional field
+// may be null or missing and then stays absent; any other field is required
+// and null is a type error like any other.
+template <class Field, class QueryField>
+struct ParamsMember {
+  static constexpr bool kRequired = !kIsOptional<Field>;
+
+  std::string_view wire_name;
+  Field Params::*field;
+  Result<typename DecodedOf<Field>::type, std::string> (*decode)(const json::JsonValue&);
+  QueryField Query::*query_field;
+};
+template <class Field, class QueryField>
+ParamsMember(std::string_view, Field Params::*,
+             Result<typename DecodedOf<Field>::type, std::string> (*)(const json::JsonValue&),
+             QueryField Query::*) -> ParamsMember<Field, QueryField>;
+
+// The one description of the params. The table order is the order of the
+// positional (array) form.
+constexpr auto kParamsMembers = std::tuple{
+    ParamsMember{"branchIds", &Params::branch_ids, &decode_branch_ids, &Query::branch_ids},
+    ParamsMember{"orderBy", &Params::order_by, &decode_string, &Query::order_by},
+    ParamsMember{"sortOrder", &Params::sort_order, &decode_rpc_sort_order, &Query::sort_order},
+    ParamsMember{"onlyInMyBranches", &Params::only_in_my_branches, &decode_bool,
+                 &Query::only_in_my_branches},
+    ParamsMember{"categoryId", &Params::category_id, &decode_u64, &Query::category_id},
+    ParamsMember{"groupByVendor", &Params::group_by_vendor, &decode_bool, &Query::group_by_vendor},
+    ParamsMember{"page", &Params::page, &decode_u64, &Query::page},
+    ParamsMember{"size", &Params::size, &decode_u64, &Query::size}};
+
+constexpr std::size_t kMemberCount = std::tuple_size_v<decltype(kParamsMembers)>;
+
+// Decodes the value of member I into `params`.
+template <std::size_t I>
+Result<void, std::string> decode_member(const json::JsonValue& value, Params& params) {
+  constexpr const auto& member = std::get<I>(kParamsMembers);
+  if constexpr (!member.kRequired) {
+    if (value.is_null()) return {};
+  }
+  VALMORA_TRY_ASSIGN(params.*member.field, member.decode(value));
   return {};
 }
 
-// Decodes the value of the field at `index` into `params`. Null leaves an
-// optional field absent; for "branchIds" it is a type error like any other.
-Result<void, std::string> decode_field(std::size_t index, const json::JsonValue& value,
-                                       Params& params) {
-  if (index == kBranchIdsField) {
-    VALMORA_TRY_ASSIGN(params.branch_ids, decode_branch_ids(value));
-    return {};
-  }
-  if (value.is_null()) return {};
-  switch (index) {
-    case 1:
-      return store(params.order_by, decode_string(value));
-    case 2:
-      return store(params.sort_order, decode_rpc_sort_order(value));
-    case 3:
-      return store(params.only_in_my_branches, decode_bool(value));
-    case 4:
-      return store(params.category_id, decode_u64(value));
-    case 5:
-      return store(params.group_by_vendor, decode_bool(value));
-    case 6:
-      return store(params.page, decode_u64(value));
-    default:
-      return store(params.size, decode_u64(value));
-  }
-}
+// How one member is found and decoded, by its place in the table.
+struct MemberRule {
+  std::string_view name;
+  bool required;
+  Result<void, std::string> (*decode)(const json::JsonValue& value, Params& params);
+};
 
-std::size_t field_index(std::string_view name) {
-  for (std::size_t index = 0; index < kFieldNames.size(); ++index) {
-    if (kFieldNames[index] == name) return index;
+constexpr std::array<MemberRule, kMemberCount> kMemberRules =
+    []<std::size_t... I>(std::index_sequence<I...>) {
+  return std::array<MemberRule, kMemberCount>{
+      {MemberRule{std::get<I>(kParamsMembers).wire_name, std::get<I>(kParamsMembers).kRequired,
+                  &decode_member<I>}...}};
+}
+(std::make_index_sequence<kMemberCount>{});
+
+const MemberRule* find_rule(std::string_view name) {
+  for (const MemberRule& rule : kMemberRules) {
+    if (rule.name == name) return &rule;
   }
-  return kFieldNames.size();
+  return nullptr;
 }
 
 // Members are visited in their held (byte) order, so of two broken members
 // the one whose name sorts first is reported; a broken member is reported
-// before a missing "branchIds".
+// before a missing required one.
 Result<Params, std::string> decode_named(const json::JsonObject& object) {
   Params params;
-  bool branch_ids_seen = false;
+  std::array<bool, kMemberCount> seen{};
   for (const json::JsonMember& member : object) {
-    const std::size_t index = field_index(member.name);
-    if (index == kFieldNames.size()) continue;  // not ours: skipped unexamined
-    VALMORA_TRY(decode_field(index, member.value, params));
-    branch_ids_seen = branch_ids_seen || index == kBranchIdsField;
+    const MemberRule* rule = find_rule(member.name);
+    if (rule == nullptr) continue;  // not ours: skipped unexamined
+    VALMORA_TRY(rule->decode(member.value, params));
+    seen[static_cast<std::size_t>(rule - kMemberRules.data())] = true;
   }
-  if (!branch_ids_seen) return fail(std::string("missing field `branchIds`"));
+  for (std::size_t index = 0; index < kMemberCount; ++index) {
+    if (kMemberRules[index].required && !seen[index]) {
+      return fail("missing field `" + std::string(kMemberRules[index].name) + "`");
+    }
+  }
   return params;
 }
 
 // The elements present are decoded before the length is judged, so a broken
-// element is reported before a short or long array.
+// element is reported before a short or long array. Every member has its
+// place in this form, optional or not.
 Result<Params, std::string> decode_positional(const json::JsonArray& elements) {
   Params params;
-  const std::size_t decodable =
-      elements.size() < kFieldNames.size() ? elements.size() : kFieldNames.size();
+  const std::size_t decodable = elements.size() < kMemberCount ? elements.size() : kMemberCount;
   for (std::size_t index = 0; index < decodable; ++index) {
-    VALMORA_TRY(decode_field(index, elements[index], params));
+    VALMORA_TRY(kMemberRules[index].decode(elements[index], params));
   }
-  if (elements.size() < kFieldNames.size()) {
+  if (elements.size() < kMemberCount) {
     return fail("invalid length " + std::to_string(elements.size()) +
-                ", expected struct ProductPricesCurrentDayParams with 8 elements");
+                ", expected struct ProductPricesCurrentDayParams with " +
+                std::to_string(kMemberCount) + " elements");
   }
-  if (elements.size() > kFieldNames.size()) {
+  if (elements.size() > kMemberCount) {
     return fail("invalid length " + std::to_string(elements.size()) +
                 ", expected fewer elements in array");
   }
   return params;
+}
+
+// A params value in the query's terms.
+template <class T>
+T&& query_value(T&& value) {
+  return std::forward<T>(value);
+}
+product_api::SortOrder query_value(RpcSortOrder order) { return to_sort_order(order); }
+
+// Moves a params field into its query field; an absent one leaves it unset.
+template <class Field, class QueryField>
+void move_into_query(Field& field, QueryField& query_field) {
+  if constexpr (kIsOptional<Field>) {
+    if (field) query_field = query_value(std::move(*field));
+  } else {
+    query_field = query_value(std::move(field));
+  }
 }
 
 }  // namespace
@@ -142,18 +200,13 @@ Result<ProductPricesCurrentDayParams, std::string> decode_product_prices_current
 }
 
 product_api::ProductPricesCurrentDayQuery to_query(ProductPricesCurrentDayParams&& params) {
-  auto builder =
-      product_api::ProductPricesCurrentDayQuery::builder().branch_ids(std::move(params.branch_ids));
-  if (params.order_by) builder = std::move(builder).order_by(std::move(*params.order_by));
-  if (params.sort_order) builder = std::move(builder).sort_order(to_sort_order(*params.sort_order));
-  if (params.only_in_my_branches) {
-    builder = std::move(builder).only_in_my_branches(*params.only_in_my_branches);
-  }
-  if (params.category_id) builder = std::move(builder).category_id(*params.category_id);
-  if (params.group_by_vendor) builder = std::move(builder).group_by_vendor(*params.group_by_vendor);
-  if (params.page) builder = std::move(builder).page(*params.page);
-  if (params.size) builder = std::move(builder).size(*params.size);
-  return std::move(builder).build();
+  Query query;
+  std::apply(
+      [&](const auto&... member) {
+        (move_into_query(params.*member.field, query.*member.query_field), ...);
+      },
+      kParamsMembers);
+  return query;
 }
 
 Result<product_api::ProductPricesCurrentDayQuery, std::string> product_prices_query_from_params(

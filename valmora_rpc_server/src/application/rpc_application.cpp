@@ -4,14 +4,15 @@
 #include <optional>
 #include <utility>
 
-#include "valmora/version_api/adapters/http/version_response.hpp"
+#include "valmora/json/json_record_writer.hpp"
+#include "valmora/version_api/domain/version.hpp"
 
 namespace valmora::rpc_server::application {
 
 // The result is the version record itself: {"version":TEXT}.
 domain::EncodedJson version_result(std::string version) {
   domain::EncodedJson result;
-  version_api::write_json(result.text, version_api::VersionResponse{std::move(version)});
+  json::write_record(result.text, version_api::Version{std::move(version)});
   return result;
 }
 
@@ -19,7 +20,7 @@ domain::StreamedJson vendors_result(std::vector<vendor_api::Vendor>&& vendors) {
   auto held = std::make_shared<const std::vector<vendor_api::Vendor>>(std::move(vendors));
   return domain::StreamedJson{[held](json::JsonTextAppender& out) {
     out.raw(R"({"vendors":)");
-    vendor_api::write_json(out, *held);
+    json::write_records(out, *held);
     out.raw("}");
   }};
 }
@@ -28,7 +29,7 @@ domain::StreamedJson product_prices_result(product_api::CurrentDayProductPricesP
   auto held = std::make_shared<const product_api::CurrentDayProductPricesPage>(std::move(page));
   return domain::StreamedJson{[held](json::JsonTextAppender& out) {
     out.raw(R"({"product_prices":)");
-    product_api::write_json(out, *held);
+    json::write_record(out, *held);
     out.raw("}");
   }};
 }

@@ -1,9 +1,12 @@
 #include "valmora/rpc_server/domain/rpc_protocol.hpp"
 
+#include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "valmora/json/json_parse.hpp"
+#include "valmora/json/json_record_reader.hpp"
 #include "valmora/json/json_writer.hpp"
 
 namespace valmora::rpc_server::domain {
@@ -11,89 +14,55 @@ namespace {
 
 using json::JsonError;
 using json::JsonKind;
-using json::JsonReader;
 using json::JsonValue;
+using json::RecordReader;
 
 // The request is level 1, so its id and params may nest one level less.
 constexpr std::size_t kMemberDepth = kMaxRequestDepth - 1;
 
-JsonError error_at(const JsonReader& reader, std::string message) {
-  return JsonError{std::move(message), reader.offset()};
+// The id, or any other value of the request kept whole.
+bool read_value(RecordReader& context, JsonValue& out) {
+  auto value = json::read_value(context.reader, kMemberDepth);
+  if (!value) return context.succeeded(std::move(value));
+  out = std::move(value).value();
+  return true;
 }
 
-Result<std::string, JsonError> read_method(JsonReader& reader) {
-  JsonKind kind{};
-  VALMORA_TRY_ASSIGN(kind, reader.peek_kind());
-  if (kind != JsonKind::String) {
-    return fail(error_at(reader, "invalid type: method must be a string"));
-  }
-  return reader.read_string();
+bool read_method(RecordReader& context, std::string& out) {
+  auto kind = context.reader.peek_kind();
+  if (!kind) return context.succeeded(std::move(kind));
+  if (*kind != JsonKind::String) return context.failed("invalid type: method must be a string");
+  return context.succeeded(context.reader.read_string(out));
 }
 
 // A null value means absent params.
-Result<std::optional<JsonValue>, JsonError> read_params(JsonReader& reader) {
+bool read_params(RecordReader& context, std::optional<JsonValue>& out) {
   JsonValue value;
-  VALMORA_TRY_ASSIGN(value, json::read_value(reader, kMemberDepth));
-  if (value.is_null()) return std::optional<JsonValue>();
-  return std::optional<JsonValue>(std::move(value));
+  if (!read_value(context, value)) return false;
+  if (!value.is_null()) out = std::move(value);
+  return true;
 }
 
-Result<RpcRequest, JsonError> read_object_form(JsonReader& reader) {
-  VALMORA_TRY(reader.begin_object());
-  RpcRequest request;
-  bool has_id = false;
-  bool has_method = false;
-  bool has_params = false;
-  while (true) {
-    std::optional<std::string_view> member;
-    VALMORA_TRY_ASSIGN(member, reader.next_member());
-    if (!member) break;
-    const std::string_view name = *member;
-    if (name == "id") {
-      if (has_id) return fail(error_at(reader, "duplicate field `id`"));
-      has_id = true;
-      VALMORA_TRY_ASSIGN(request.id, json::read_value(reader, kMemberDepth));
-    } else if (name == "method") {
-      if (has_method) return fail(error_at(reader, "duplicate field `method`"));
-      has_method = true;
-      VALMORA_TRY_ASSIGN(request.method, read_method(reader));
-    } else if (name == "params") {
-      if (has_params) return fail(error_at(reader, "duplicate field `params`"));
-      has_params = true;
-      VALMORA_TRY_ASSIGN(request.params, read_params(reader));
-    } else {
-      // Members the request does not have are validated but not kept.
-      VALMORA_TRY(reader.skip_value());
-    }
-  }
-  if (!has_id) return fail(error_at(reader, "missing field `id`"));
-  if (!has_method) return fail(error_at(reader, "missing field `method`"));
-  return request;
-}
+}  // namespace
+}  // namespace valmora::rpc_server::domain
 
-Result<RpcRequest, JsonError> read_positional_form(JsonReader& reader) {
-  const auto invalid_length = [&reader] {
-    return error_at(reader, "invalid length: expected an array of 2 or 3 elements");
-  };
-  VALMORA_TRY(reader.begin_array());
-  RpcRequest request;
-  bool more = false;
-  VALMORA_TRY_ASSIGN(more, reader.next_element());
-  if (!more) return fail(invalid_length());
-  VALMORA_TRY_ASSIGN(request.id, json::read_value(reader, kMemberDepth));
+// The request in object form {"id":..,"method":..,"params":..} (members the
+// request does not have are validated but not kept) or positional form
+// [id, method, params?].
+template <>
+struct valmora::json::RecordLayout<valmora::rpc_server::domain::RpcRequest> {
+  using R = rpc_server::domain::RpcRequest;
+  static constexpr auto members = std::tuple{
+      member_read_by("id", &R::id, &rpc_server::domain::read_value),
+      member_read_by("method", &R::method, &rpc_server::domain::read_method),
+      member_read_by("params", &R::params, &rpc_server::domain::read_params, Presence::Omittable)};
+  static constexpr ShapeMessages shape_messages = {
+      "invalid type: expected a request object or array",
+      "invalid length: expected an array of 2 or 3 elements"};
+};
 
-  VALMORA_TRY_ASSIGN(more, reader.next_element());
-  if (!more) return fail(invalid_length());
-  VALMORA_TRY_ASSIGN(request.method, read_method(reader));
-
-  VALMORA_TRY_ASSIGN(more, reader.next_element());
-  if (!more) return request;
-  VALMORA_TRY_ASSIGN(request.params, read_params(reader));
-
-  VALMORA_TRY_ASSIGN(more, reader.next_element());
-  if (more) return fail(invalid_length());
-  return request;
-}
+namespace valmora::rpc_server::domain {
+namespace {
 
 RpcResponse error_response(JsonValue id, std::int32_t code, std::string message) {
   return RpcResponse{std::move(id), std::nullopt, RpcError{code, std::move(message)}};
@@ -114,17 +83,7 @@ RpcResponse RpcResponse::invalid_params(JsonValue id, std::string_view message) 
 }
 
 Result<RpcRequest, JsonError> decode_rpc_request(std::string_view line) {
-  JsonReader reader(line);
-  JsonKind kind{};
-  VALMORA_TRY_ASSIGN(kind, reader.peek_kind());
-  Result<RpcRequest, JsonError> request =
-      kind == JsonKind::Object  ? read_object_form(reader)
-      : kind == JsonKind::Array ? read_positional_form(reader)
-                                : Result<RpcRequest, JsonError>(fail(error_at(
-                                      reader, "invalid type: expected a request object or array")));
-  if (!request) return request;
-  VALMORA_TRY(reader.finish());
-  return request;
+  return json::decode_record<RpcRequest>(line);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -231,6 +232,54 @@ TEST(ProductPricesCurrentDayParamsTest, ObjectAndPositionalFormsAgree) {
   ASSERT_TRUE(positional.has_value());
   EXPECT_EQ(*named, *positional);
   EXPECT_EQ(named->sort_order, RpcSortOrder::Asc);
+}
+
+// Each member, by its name and at its position: a good value gives the same
+// record, a bad one the same message, so the names and positions of the
+// member table belong together.
+TEST(ProductPricesCurrentDayParamsTest, EachMemberDecodesAlikeByNameAndByPosition) {
+  struct MemberCase {
+    std::string name;
+    std::size_t position;
+    std::string good;
+    std::string bad;
+    std::string message;
+  };
+  const std::vector<MemberCase> cases = {
+      {"branchIds", 0, R"(["b"])", "null", "invalid type: null, expected a sequence"},
+      {"orderBy", 1, R"("price")", "1", "invalid type: integer `1`, expected a string"},
+      {"sortOrder", 2, R"("desc")", R"("up")", "unknown variant `up`, expected `asc` or `desc`"},
+      {"onlyInMyBranches", 3, "true", "0", "invalid type: integer `0`, expected a boolean"},
+      {"categoryId", 4, "7", "-7", "invalid value: integer `-7`, expected u64"},
+      {"groupByVendor", 5, "false", R"("no")", R"(invalid type: string "no", expected a boolean)"},
+      {"page", 6, "2", "2.0", "invalid type: floating point `2.0`, expected u64"},
+      {"size", 7, "30", "[]", "invalid type: sequence, expected u64"},
+  };
+  const auto both_forms = [](const MemberCase& c, const std::string& value) {
+    json::JsonObject object;
+    json::JsonArray array(8, json::JsonValue());
+    object.insert_or_assign("branchIds", parse(R"(["1"])"));
+    array[0] = parse(R"(["1"])");
+    object.insert_or_assign(c.name, parse(value));
+    array[c.position] = parse(value);
+    return std::pair{decode_product_prices_current_day_params(json::JsonValue(object)),
+                     decode_product_prices_current_day_params(json::JsonValue(array))};
+  };
+  for (const MemberCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto [named, positional] = both_forms(c, c.good);
+    ASSERT_TRUE(named.has_value()) << named.error();
+    ASSERT_TRUE(positional.has_value()) << positional.error();
+    EXPECT_EQ(*named, *positional);
+    ProductPricesCurrentDayParams branches_only;
+    branches_only.branch_ids = {"1"};
+    EXPECT_NE(*named, branches_only);
+    const auto [named_bad, positional_bad] = both_forms(c, c.bad);
+    ASSERT_FALSE(named_bad.has_value());
+    ASSERT_FALSE(positional_bad.has_value());
+    EXPECT_EQ(named_bad.error(), c.message);
+    EXPECT_EQ(positional_bad.error(), c.message);
+  }
 }
 
 // Every field, in both forms, given values of every kind: the decoder yields

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "product_price_value_tree.hpp"
 #include "valmora/json/json_writer.hpp"
 #include "valmora/rpc_server/domain/rpc_protocol.hpp"
 #include "valmora/rpc_server/ports/rpc_request_handler.hpp"

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "valmora/base/ascii.hpp"
 #include "valmora/base/result.hpp"
 
 namespace valmora::json {
@@ -21,7 +22,6 @@ struct JsonError {
 };
 
 namespace detail {
-inline bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
 // Every byte that can start a token is above the space, so one comparison
 // settles the usual case.
 inline bool is_space(char c) noexcept {
@@ -249,7 +249,7 @@ inline Result<JsonKind, JsonError> JsonReader::peek_kind() {
     case '{':
       return JsonKind::Object;
     default:
-      if (text_[position_] == '-' || detail::is_digit(text_[position_])) {
+      if (text_[position_] == '-' || ascii::is_digit(text_[position_])) {
         return JsonKind::Number;
       }
       return fail(error_here("unexpected character, expected a value"));

@@ -46,6 +46,8 @@ enum class ListReading : std::uint8_t {
   InPlace,
 };
 
+struct RecordReader;  // json_record_reader.hpp
+
 template <class Record, class Field>
 struct RecordMember {
   std::string_view wire_name;
@@ -53,6 +55,10 @@ struct RecordMember {
   Field Record::*field;
   Presence presence = Presence::Required;
   ListReading list_reading = ListReading::Gathered;
+  // Reads the member's value instead of the reader of its field type: for
+  // a value the record layer does not know, or checks otherwise. It returns
+  // false once it has recorded an error in the reader.
+  bool (*read)(RecordReader& context, Field& out) = nullptr;
 };
 
 template <class Record, class Field>
@@ -71,8 +77,25 @@ constexpr RecordMember<Record, Field> member(std::string_view name, Field Record
   return {name, name, field, presence, list_reading};
 }
 
+// A member read by its own reader; its answer keeps its wire name.
+template <class Record, class Field>
+constexpr RecordMember<Record, Field> member_read_by(std::string_view name, Field Record::*field,
+                                                     bool (*read)(RecordReader&, Field&),
+                                                     Presence presence = Presence::Required) {
+  return {name, name, field, presence, ListReading::Gathered, read};
+}
+
+// The errors of a body that does not have the record's shape. An empty text
+// keeps the reader's own: "expected an object or an array", and "array too
+// short: field `name` is missing" or "array too long".
+struct ShapeMessages {
+  std::string_view not_a_record;  // neither an object nor an array
+  std::string_view wrong_length;  // an array too short or too long
+};
+
 // Specialised for each record type with `static constexpr auto members`, a
-// std::tuple of RecordMember values.
+// std::tuple of RecordMember values, and optionally with
+// `static constexpr ShapeMessages shape_messages`.
 template <class Record>
 struct RecordLayout;
 
@@ -101,6 +124,18 @@ inline constexpr std::size_t kMemberCount =
 
 template <class Record, std::size_t I>
 inline constexpr const auto& kMember = std::get<I>(RecordLayout<Record>::members);
+
+template <class Record>
+constexpr ShapeMessages shape_messages() {
+  if constexpr (requires { RecordLayout<Record>::shape_messages; }) {
+    return RecordLayout<Record>::shape_messages;
+  } else {
+    return ShapeMessages{};
+  }
+}
+
+template <class Record>
+inline constexpr ShapeMessages kShapeMessages = shape_messages<Record>();
 
 // The member indices in ascending byte order of the answer names.
 template <class Record>

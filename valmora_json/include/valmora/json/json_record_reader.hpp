@@ -21,7 +21,8 @@
 // array of the member values in table order), at every level. Only the
 // fixed record shape is recursed along; skipped values are read without
 // recursion. Any fault fails the whole body; the error says what and where,
-// for diagnostics only.
+// for diagnostics only. A member with a reader of its own (member_read_by)
+// is read by it, whatever its type.
 //
 // Field types: std::string, double (any number form), std::uint64_t (a
 // non-negative integer without fraction or exponent), std::optional of those
@@ -144,7 +145,9 @@ struct MemberRule {
 template <class Record, std::size_t I>
 bool read_member(RecordReader& context, Record& out) {
   constexpr const auto& member = kMember<Record, I>;
-  if constexpr (member.list_reading == ListReading::InPlace) {
+  if constexpr (member.read != nullptr) {
+    return member.read(context, out.*member.field);
+  } else if constexpr (member.list_reading == ListReading::InPlace) {
     return read_list_in_place(context, out.*member.field);
   } else {
     return read_field(context, out.*member.field);
@@ -229,6 +232,7 @@ bool read_object(RecordReader& context, Record& out) {
 template <class Record>
 bool read_positional(RecordReader& context, Record& out) {
   constexpr const auto& rules = kMemberRules<Record>;
+  constexpr std::string_view wrong_length = kShapeMessages<Record>.wrong_length;
   JsonReader& reader = context.reader;
   if (!context.succeeded(reader.begin_array())) return false;
   for (std::size_t index = 0; index < rules.size(); ++index) {
@@ -238,6 +242,7 @@ bool read_positional(RecordReader& context, Record& out) {
       // The array ended early: only omittable members may be left out.
       for (std::size_t rest = index; rest < rules.size(); ++rest) {
         if (rules[rest].presence != Presence::Omittable) {
+          if (!wrong_length.empty()) return context.failed(std::string(wrong_length));
           return context.failed("array too short: field `" + std::string(rules[rest].name) +
                                 "` is missing");
         }
@@ -248,7 +253,9 @@ bool read_positional(RecordReader& context, Record& out) {
   }
   auto more = reader.next_element();
   if (!more) return context.succeeded(std::move(more));
-  if (*more) return context.failed("array too long");
+  if (*more) {
+    return context.failed(wrong_length.empty() ? "array too long" : std::string(wrong_length));
+  }
   return true;
 }
 
@@ -262,7 +269,9 @@ bool read_record(RecordReader& context, Record& out) {
   if (!kind) return context.succeeded(std::move(kind));
   if (*kind == JsonKind::Object) return detail::read_object(context, out);
   if (*kind == JsonKind::Array) return detail::read_positional(context, out);
-  return context.failed("expected an object or an array");
+  constexpr std::string_view not_a_record = detail::kShapeMessages<Record>.not_a_record;
+  return context.failed(not_a_record.empty() ? "expected an object or an array"
+                                             : std::string(not_a_record));
 }
 
 // A body holding exactly one Record.

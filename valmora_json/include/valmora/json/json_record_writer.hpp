@@ -94,4 +94,19 @@ void write_records(JsonTextAppender& out, const std::vector<Record>& records) {
   detail::write_field(out, records);
 }
 
+// The same texts appended to a string.
+template <LaidOutRecord Record>
+void write_record(std::string& out, const Record& record) {
+  JsonTextAppender appender(out);
+  write_record(appender, record);
+  appender.flush();
+}
+
+template <LaidOutRecord Record>
+void write_records(std::string& out, const std::vector<Record>& records) {
+  JsonTextAppender appender(out);
+  write_records(appender, records);
+  appender.flush();
+}
+
 }  // namespace valmora::json

@@ -3,8 +3,6 @@
 #include <utility>
 
 #include "valmora/json/json_record_reader.hpp"
-#include "valmora/json/json_record_writer.hpp"
-#include "valmora/json/json_text_appender.hpp"
 
 namespace valmora::version_api {
 
@@ -12,14 +10,6 @@ Result<VersionResponse, json::JsonError> decode_version_response(std::string_vie
   return json::decode_record<VersionResponse>(body);
 }
 
-Version to_version(VersionResponse&& response) noexcept {
-  return Version{std::move(response.version)};
-}
-
-void write_json(std::string& out, const VersionResponse& response) {
-  json::JsonTextAppender appender(out);
-  json::write_record(appender, response);
-  appender.flush();
-}
+Version to_version(VersionResponse&& response) noexcept { return std::move(response); }
 
 }  // namespace valmora::version_api

@@ -10,8 +10,6 @@
 #include "valmora/base/result.hpp"
 #include "valmora/json/json_reader.hpp"
 #include "valmora/json/json_record_layout.hpp"
-#include "valmora/json/json_text_appender.hpp"
-#include "valmora/json/json_value.hpp"
 #include "valmora/json/optional_number.hpp"
 
 namespace valmora::product_api {
@@ -103,17 +101,6 @@ struct CurrentDayProductPricesPage {
 // the whole body; the error tells what and where, for diagnostics only.
 Result<CurrentDayProductPricesPage, json::JsonError> decode_current_day_product_prices_page(
     std::string_view body);
-
-// The page as a JSON object tree with every member present (null for an
-// absent optional). The rvalue form moves the strings into the tree.
-json::JsonValue to_json_value(CurrentDayProductPricesPage&& page);
-json::JsonValue to_json_value(const CurrentDayProductPricesPage& page);
-
-// Appends the page as compact JSON text, exactly the text that writing
-// to_json_value(page) gives, without building the tree in between.
-void write_json(std::string& out, const CurrentDayProductPricesPage& page);
-// The same text through an appender, which may hand it on in pieces.
-void write_json(json::JsonTextAppender& out, const CurrentDayProductPricesPage& page);
 
 }  // namespace valmora::product_api
 

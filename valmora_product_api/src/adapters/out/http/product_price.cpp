@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "valmora/product_api/ports/product_price_source.hpp"
-#include "valmora/web_client/get_json.hpp"
+#include "valmora/web_client/fetch_decoded.hpp"
 
 namespace valmora::product_api {
 
@@ -15,29 +15,14 @@ HttpProductPriceSource::HttpProductPriceSource(web_client::WebClient web_client,
 web_client::Fetch<Result<CurrentDayProductPricesPage, ProductPriceError>>
 HttpProductPriceSource::fetch_current_day_product_prices(
     const ProductPricesCurrentDayQuery& query) const {
-  using Outcome = Result<CurrentDayProductPricesPage, ProductPriceError>;
   // Without branches the remote API has nothing to answer; say so before
   // the path is even looked at.
   if (query.branch_ids.empty()) {
-    return web_client::Fetch<Outcome>::ready(
+    return web_client::Fetch<Result<CurrentDayProductPricesPage, ProductPriceError>>::ready(
         fail(ProductPriceError::invalid_query("branch_ids cannot be empty")));
   }
-
-  Result<url::Url, web_client::WebClientError> resolved = web_client_.resolve_url(path_);
-  if (!resolved) {
-    return web_client::Fetch<Outcome>::ready(
-        fail(ProductPriceError::source_unavailable(resolved.error().message())));
-  }
-  url::Url url = std::move(resolved).value();
-  url.append_query_pairs(query.to_query_params());
-
-  return web_client::fetch_json(web_client_, std::move(url), decode_current_day_product_prices_page)
-      .then([](auto page) -> Outcome {
-        if (!page) {
-          return fail(web_client::to_source_error<ProductPriceError>(std::move(page).error()));
-        }
-        return std::move(page).value();
-      });
+  return web_client::fetch_decoded<ProductPriceError>(
+      web_client_, path_, decode_current_day_product_prices_page, query.to_query_params());
 }
 
 Result<CurrentDayProductPricesPage, ProductPriceError>

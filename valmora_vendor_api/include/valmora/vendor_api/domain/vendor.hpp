@@ -5,15 +5,13 @@
 #include <vector>
 
 #include "valmora/json/json_record_layout.hpp"
-#include "valmora/json/json_text_appender.hpp"
-#include "valmora/json/json_value.hpp"
 
 namespace valmora::vendor_api {
 
 // The records of the vendor-branch list. Their members are declared once, in
 // the tables at the end of this file: camel-case names on the wire (the
-// remote API's body), snake-case names in results. Every member is required
-// and none may be null.
+// remote API's body), snake-case names in results (json::write_records).
+// Every member is required and none may be null.
 
 struct VendorAddress {
   std::string city;
@@ -39,23 +37,6 @@ struct Vendor {
 
   friend bool operator==(const Vendor&, const Vendor&) = default;
 };
-
-// Appends the list as compact JSON text: an array of objects with the
-// members "address", "branch_id", "branch_name", "company_id" and "location",
-// exactly the text that writing to_json_value(vendors) gives.
-void write_json(std::string& out, const std::vector<Vendor>& vendors);
-// The same text through an appender, which may hand it on in pieces.
-void write_json(json::JsonTextAppender& out, const std::vector<Vendor>& vendors);
-
-// A branch as a JSON object with the members "address", "branch_id",
-// "branch_name", "company_id" and "location".
-json::JsonValue to_json_value(const Vendor& vendor);
-json::JsonValue to_json_value(Vendor&& vendor);
-
-// The list as a JSON array of such objects, in list order. The rvalue form
-// moves the strings into the tree.
-json::JsonValue to_json_value(const std::vector<Vendor>& vendors);
-json::JsonValue to_json_value(std::vector<Vendor>&& vendors);
 
 }  // namespace valmora::vendor_api
 

@@ -2,10 +2,15 @@
 
 #include <iosfwd>
 #include <string>
+#include <tuple>
+
+#include "valmora/json/json_record_layout.hpp"
 
 namespace valmora::version_api {
 
-// The version of the remote API, any text (the empty text included).
+// The version of the remote API, any text (the empty text included). Its
+// member table (below) reads the remote's body and writes the result of
+// "version.get", both {"version":TEXT}.
 struct Version {
   std::string value;
 
@@ -17,3 +22,12 @@ const std::string& to_string(const Version& version) noexcept;
 std::ostream& operator<<(std::ostream& out, const Version& version);
 
 }  // namespace valmora::version_api
+
+namespace valmora::json {
+
+template <>
+struct RecordLayout<version_api::Version> {
+  static constexpr auto members = std::tuple{member("version", &version_api::Version::value)};
+};
+
+}  // namespace valmora::json

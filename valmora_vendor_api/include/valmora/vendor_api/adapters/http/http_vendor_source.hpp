@@ -24,9 +24,6 @@ class HttpVendorSource {
   // fetch_vendor(), waited for.
   Result<std::vector<Vendor>, VendorError> get_vendor() const;
 
-  const web_client::WebClient& web_client() const noexcept { return web_client_; }
-  const std::string& path() const noexcept { return path_; }
-
  private:
   web_client::WebClient web_client_;
   std::string path_;

@@ -22,9 +22,6 @@ class HttpVersionSource {
   // fetch_version(), waited for.
   Result<Version, VersionError> get_version() const;
 
-  const web_client::WebClient& web_client() const noexcept { return web_client_; }
-  const std::string& path() const noexcept { return path_; }
-
  private:
   web_client::WebClient web_client_;
   std::string path_;

@@ -28,9 +28,6 @@ class HttpProductPriceSource {
   Result<CurrentDayProductPricesPage, ProductPriceError> get_current_day_product_prices(
       ProductPricesCurrentDayQuery query) const;
 
-  const web_client::WebClient& web_client() const noexcept { return web_client_; }
-  const std::string& path() const noexcept { return path_; }
-
  private:
   web_client::WebClient web_client_;
   std::string path_;

@@ -1,9 +1,6 @@
-#include "valmora/vendor_api/domain/vendor.hpp"
+#include "vendor_value_tree.hpp"
 
 #include <utility>
-
-#include "valmora/json/json_record_writer.hpp"
-#include "valmora/json/json_text_appender.hpp"
 
 namespace valmora::vendor_api {
 
@@ -39,15 +36,6 @@ json::JsonValue vendor_value(std::string branch_id, std::string branch_name,
 }
 
 }  // namespace
-
-void write_json(std::string& out, const std::vector<Vendor>& vendors) {
-  json::JsonTextAppender appender(out);
-  write_json(appender, vendors);
-}
-
-void write_json(json::JsonTextAppender& out, const std::vector<Vendor>& vendors) {
-  json::write_records(out, vendors);
-}
 
 json::JsonValue to_json_value(const Vendor& vendor) {
   return vendor_value(vendor.branch_id, vendor.branch_name,

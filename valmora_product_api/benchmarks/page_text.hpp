@@ -1,16 +1,13 @@
-#include <cstdint>
-#include <optional>
+#pragma once
+
+#include <cstddef>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "valmora/json/json_record_writer.hpp"
-#include "valmora/json/json_text_appender.hpp"
 #include "valmora/product_api/domain/product_price_records.hpp"
 
 namespace valmora::product_api {
-
-namespace {
 
 // Room for the text of the page, guessed from above: member names, quotes
 // and the longest number forms are counted in full, strings as they stand
@@ -18,7 +15,7 @@ namespace {
 // long price texts may still grow the buffer). Reserving once spares a large
 // page the copies and fresh pages of a doubling buffer; room that is never
 // written costs address space only.
-std::size_t size_hint(const CurrentDayProductPricesPage& page) {
+inline std::size_t page_text_size_hint(const CurrentDayProductPricesPage& page) {
   constexpr std::size_t kPerText = 2;     // the quotes
   constexpr std::size_t kPerPrice = 440;  // one price: 305 for names and numbers, the rest texts
   constexpr std::size_t kPerItem = 600;   // names and punctuation of an item
@@ -53,16 +50,10 @@ std::size_t size_hint(const CurrentDayProductPricesPage& page) {
   return size;
 }
 
-}  // namespace
-
-void write_json(std::string& out, const CurrentDayProductPricesPage& page) {
-  out.reserve(out.size() + size_hint(page));
-  json::JsonTextAppender appender(out);
-  json::write_record(appender, page);
-  appender.flush();
-}
-
-void write_json(json::JsonTextAppender& out, const CurrentDayProductPricesPage& page) {
+// The page's text appended to `out`, its room reserved first: a page
+// written whole, as the benchmarks measure it.
+inline void write_page_text(std::string& out, const CurrentDayProductPricesPage& page) {
+  out.reserve(out.size() + page_text_size_hint(page));
   json::write_record(out, page);
 }
 

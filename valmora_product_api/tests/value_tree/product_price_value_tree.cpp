@@ -1,9 +1,9 @@
+#include "product_price_value_tree.hpp"
+
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "valmora/product_api/domain/product_price_records.hpp"
 
 namespace valmora::product_api {
 

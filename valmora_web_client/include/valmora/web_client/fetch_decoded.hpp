@@ -1,0 +1,70 @@
+#pragma once
+
+#include <concepts>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "valmora/base/result.hpp"
+#include "valmora/url/url.hpp"
+#include "valmora/web_client/fetch.hpp"
+#include "valmora/web_client/http_response.hpp"
+#include "valmora/web_client/web_client.hpp"
+
+namespace valmora::web_client {
+
+// An API library's error type (a SourceError): the three kinds of failure
+// every source reports, made from the text that describes them.
+template <class Error>
+concept SourceErrorType = requires(std::string text) {
+  { Error::not_found() } -> std::same_as<Error>;
+  { Error::invalid_response(std::move(text)) } -> std::same_as<Error>;
+  { Error::source_unavailable(std::move(text)) } -> std::same_as<Error>;
+};
+
+// The outcome of one GET, judged in this order: no response is
+// source_unavailable; 404 is not_found, even when its body did not arrive
+// whole; any other status from 400 to 599 is source_unavailable; a body that
+// did not arrive whole is invalid_response. Every other status gives the
+// response. Each text carries the URL.
+template <SourceErrorType Error>
+Result<HttpResponse, Error> judge_answer(GetOutcome&& outcome) {
+  if (!outcome) return fail(Error::source_unavailable(outcome.error().message()));
+  const HttpResponse& response = outcome.value();
+  if (response.status == 404) return fail(Error::not_found());
+  if (response.is_client_error() || response.is_server_error()) {
+    return fail(Error::source_unavailable(response.status_error_message()));
+  }
+  if (response.body_failed) return fail(Error::invalid_response(response.body_error_message()));
+  return std::move(outcome).value();
+}
+
+// What `decode` (a function of the body text returning a Result) yields.
+template <class Decode>
+using DecodedBy = typename decltype(std::declval<Decode&>()(std::string_view()))::value_type;
+
+// The road of every API source: `path` resolved against the client's base
+// URL, `query` appended as form-urlencoded pairs, one GET, its answer
+// judged, its body decoded by `decode`. Each failure is told in the
+// library's own error type: a path that does not resolve fails at once as
+// source_unavailable, a body that `decode` refuses is invalid_response.
+template <SourceErrorType Error, class Decode>
+Fetch<Result<DecodedBy<Decode>, Error>> fetch_decoded(
+    const WebClient& client, std::string_view path, Decode decode,
+    std::span<const std::pair<std::string, std::string>> query = {}) {
+  using Outcome = Result<DecodedBy<Decode>, Error>;
+  Result<url::Url, WebClientError> url = client.resolve_url(path);
+  if (!url) return Fetch<Outcome>::ready(fail(Error::source_unavailable(url.error().message())));
+  url->append_query_pairs(query);
+  return Fetch<Outcome>::after_get(
+      client, std::move(url).value(), [decode](GetOutcome&& outcome) -> Outcome {
+        Result<HttpResponse, Error> response = judge_answer<Error>(std::move(outcome));
+        if (!response) return fail(std::move(response).error());
+        auto decoded = decode(std::string_view(response->body));
+        if (!decoded) return fail(Error::invalid_response(response->decode_error_message()));
+        return std::move(decoded).value();
+      });
+}
+
+}  // namespace valmora::web_client
