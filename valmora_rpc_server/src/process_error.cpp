@@ -19,7 +19,7 @@ std::string render_error_report(const ProcessError& error) {
 
 ProcessError system_error(int error_number) {
   // The process has one thread, so strerror's shared buffer is safe here.
-  std::string message = std::strerror(error_number);
+  std::string message = std::strerror(error_number);  // NOLINT(concurrency-mt-unsafe)
   message += " (os error ";
   message += std::to_string(error_number);
   message += ')';

@@ -20,7 +20,7 @@ void append_form_encoded(std::string& out, std::string_view text) {
     }
     run = i + 1;
   }
-  out.append(text, run, std::string_view::npos);
+  out.append(text.substr(run));
 }
 
 }  // namespace

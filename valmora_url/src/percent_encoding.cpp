@@ -74,7 +74,7 @@ void append_percent_encoded(std::string& out, std::string_view text, EncodeSet s
     append_percent_encoded(out, byte, set);
     run = i + 1;
   }
-  out.append(text, run, std::string_view::npos);
+  out.append(text.substr(run));
 }
 
 std::string percent_decode(std::string_view text) {

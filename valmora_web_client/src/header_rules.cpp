@@ -14,11 +14,10 @@ bool is_valid_header_name(std::string_view name) {
 }
 
 bool is_valid_header_value(std::string_view value) {
-  for (const char c : value) {
+  return std::ranges::none_of(value, [](char c) {
     const auto byte = static_cast<unsigned char>(c);
-    if ((byte < 0x20 && byte != '\t') || byte == 0x7f) return false;
-  }
-  return true;
+    return (byte < 0x20 && byte != '\t') || byte == 0x7f;
+  });
 }
 
 }  // namespace valmora::web_client

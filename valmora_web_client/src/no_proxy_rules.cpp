@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 
@@ -87,20 +88,17 @@ bool NoProxyRules::matches(std::string_view host) const {
   if (all_) return true;
   if (host.empty()) return false;
   if (const std::optional<Address> address = parse_address(host)) {
-    for (const AddressBlock& block : blocks_) {
-      if (block.is_v6 == address->is_v6 &&
-          prefix_equal(block.bytes, address->bytes, block.prefix_bits)) {
-        return true;
-      }
-    }
-    return false;  // an address is never a subdomain
+    // An address is never a subdomain: only the blocks can match it.
+    return std::ranges::any_of(blocks_, [&](const AddressBlock& block) {
+      return block.is_v6 == address->is_v6 &&
+             prefix_equal(block.bytes, address->bytes, block.prefix_bits);
+    });
   }
-  for (const std::string& domain : domains_) {
-    if (host.size() < domain.size()) continue;
-    if (host.substr(host.size() - domain.size()) != domain) continue;
-    if (host.size() == domain.size() || host[host.size() - domain.size() - 1] == '.') return true;
-  }
-  return false;
+  return std::ranges::any_of(domains_, [host](const std::string& domain) {
+    if (host.size() < domain.size()) return false;
+    if (host.substr(host.size() - domain.size()) != domain) return false;
+    return host.size() == domain.size() || host[host.size() - domain.size() - 1] == '.';
+  });
 }
 
 }  // namespace valmora::web_client

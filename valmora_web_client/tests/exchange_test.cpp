@@ -160,10 +160,9 @@ TEST_F(ExchangeTest, SendsTheAcceptEncodingExactlyAsConfigured) {
     config.base_uri = raw.url("/");
     config.accept_encoding = value;
     ASSERT_TRUE(client(config).get(parse(raw.url("/"))));
-    EXPECT_EQ(raw.last_request_head(), "GET / HTTP/1.1\r\nHost: 127.0.0.1:" +
-                                           std::to_string(raw.port()) +
-                                           "\r\nAccept: */*\r\nAccept-Encoding: " + value +
-                                           "\r\n\r\n");
+    EXPECT_EQ(raw.last_request_head(),
+              "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(raw.port()) +
+                  "\r\nAccept: */*\r\nAccept-Encoding: " + value + "\r\n\r\n");
   }
   WebClientConfig refused;
   refused.base_uri = raw.url("/");

@@ -15,14 +15,12 @@ inline constexpr std::size_t kReusedAllocationLimit = std::size_t{64} << 20;
 inline constexpr std::size_t kKeptFreeHeap = std::size_t{256} << 20;
 
 // A large price page arrives as one large body, is decoded into many
-// records and written out piece by piece, then all of it is freed. By default glibc hands such memory
-// back to the system after each answer, and the next answer faults every
-// page in again, which costs more than decoding and writing the page. And
-// the page's small blocks, freed one by one, would wait in glibc's fast bins
-// until the next larger request merges all of them at once; merging each as
-// it is freed is cheaper. Called once at start-up, before the first
-// allocation that matters: freed memory then stays in the heap, up to the
-// sizes above, for the next answer.
+// records and written out piece by piece, then all of it is freed. By default glibc hands such
+// memory back to the system after each answer, and the next answer faults every page in again,
+// which costs more than decoding and writing the page. And the page's small blocks, freed one by
+// one, would wait in glibc's fast bins until the next larger request merges all of them at once;
+// merging each as it is freed is cheaper. Called once at start-up, before the first allocation that
+// matters: freed memory then stays in the heap, up to the sizes above, for the next answer.
 inline void tune_heap_for_large_answers() {
 #if defined(__GLIBC__)
   // Start-up runs before any other thread exists.

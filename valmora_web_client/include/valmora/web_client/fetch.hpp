@@ -29,17 +29,21 @@ class Fetch {
   using Finish = std::function<T(GetOutcome&&)>;
 
   static Fetch ready(T value) { return Fetch(std::move(value)); }
+  // The planned GET's owner moves into the variant, where the analyzer
+  // loses track of it and reports a leak at the end of the function.
+  // NOLINTBEGIN(clang-analyzer-cplusplus.NewDeleteLeaks)
   static Fetch after_get(WebClient client, url::Url url, Finish finish) {
     return Fetch(Later{std::make_unique<PlannedGet>(PlannedGet{std::move(client), std::move(url)}),
                        std::move(finish)});
   }
+  // NOLINTEND(clang-analyzer-cplusplus.NewDeleteLeaks)
 
   // The value turned by `next` (a copyable function of T) once it is had.
   template <class Next>
   auto then(Next next) && -> Fetch<std::invoke_result_t<Next&, T&&>> {
     using Turned = Fetch<std::invoke_result_t<Next&, T&&>>;
     if (auto* value = std::get_if<T>(&state_)) return Turned::ready(next(std::move(*value)));
-    Later& later = std::get<Later>(state_);
+    auto& later = std::get<Later>(state_);
     return Turned(typename Turned::Later{
         std::move(later.get),
         [finish = std::move(later.finish), next = std::move(next)](GetOutcome&& outcome) mutable {
@@ -54,7 +58,7 @@ class Fetch {
       done(std::move(*value));
       return std::nullopt;
     }
-    Later& later = std::get<Later>(state_);
+    auto& later = std::get<Later>(state_);
     PlannedGet& get = *later.get;
     get.client.start_get(std::move(get.url),
                          [finish = std::move(later.finish), done = std::move(done)](
@@ -65,7 +69,7 @@ class Fetch {
   // The value, sending the GET first when there is one.
   T wait() && {
     if (auto* value = std::get_if<T>(&state_)) return std::move(*value);
-    Later& later = std::get<Later>(state_);
+    auto& later = std::get<Later>(state_);
     return later.finish(later.get->client.get(later.get->url));
   }
 

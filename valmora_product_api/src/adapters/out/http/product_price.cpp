@@ -26,7 +26,8 @@ HttpProductPriceSource::fetch_current_day_product_prices(
 }
 
 Result<CurrentDayProductPricesPage, ProductPriceError>
-HttpProductPriceSource::get_current_day_product_prices(ProductPricesCurrentDayQuery query) const {
+HttpProductPriceSource::get_current_day_product_prices(
+    const ProductPricesCurrentDayQuery& query) const {
   return fetch_current_day_product_prices(query).wait();
 }
 

@@ -30,6 +30,8 @@ class LineReader {
   Result<std::optional<std::string_view>, ProcessError> next_line() {
     while (true) {
       const char* begin = buffer_.data();
+      // A byte search in a buffer, not a string: no terminator is wanted.
+      // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
       const void* found = std::memchr(begin + scanned_, '\n', buffer_.size() - scanned_);
       if (found != nullptr) {
         const auto end = static_cast<std::size_t>(static_cast<const char*>(found) - begin);

@@ -26,7 +26,7 @@ class HttpProductPriceSource {
   fetch_current_day_product_prices(const ProductPricesCurrentDayQuery& query) const;
   // fetch_current_day_product_prices(), waited for.
   Result<CurrentDayProductPricesPage, ProductPriceError> get_current_day_product_prices(
-      ProductPricesCurrentDayQuery query) const;
+      const ProductPricesCurrentDayQuery& query) const;
 
  private:
   web_client::WebClient web_client_;
