@@ -46,10 +46,12 @@ profile_packages() {
     # system's CAs (a folder named by SSL_CERT_DIR is checked beside them),
     # the documents' tests (Python, jsonschema, groff), the package test and
     # the benchmarks and fuzz targets that are built and run too; ccache, so
-    # that building a fresh clone again costs little; Node and npm.
+    # that building a fresh clone again costs little; clang-format and
+    # clang-tidy for the style check; Node and npm.
     test)
       echo "$(profile_packages package) $(profile_packages benchmark) $(profile_packages fuzz)" \
         "libgtest-dev libgmock-dev nghttp2-server nginx tinyproxy-bin microsocks ccache" \
+        "clang-format clang-tidy" \
         "ca-certificates zlib1g-dev" \
         "python3 python3-jsonschema groff-base" $(node_packages)
       ;;

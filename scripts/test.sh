@@ -2,7 +2,8 @@
 # Installs what is missing, builds everything and runs every test, twice:
 #  - build/release: g++ in Release with Debian's hardening flags (as the
 #    package is built), warnings as errors, tests and benchmarks;
-#    its tests include the Debian package test (cpack, unpack, run);
+#    its tests include the Debian package test (cpack, unpack, run); then
+#    the style check (clang-format, clang-tidy with the repository's files);
 #  - build/sanitize: clang in Release with AddressSanitizer and
 #    UndefinedBehaviorSanitizer, tests, benchmarks and the fuzz targets, so
 #    that both compilers build every target at the optimized build type; then
@@ -29,6 +30,9 @@ cmake -S . -B build/release -G Ninja "${launcher[@]}" -DCMAKE_BUILD_TYPE=Release
   -DVALMORA_DEBIAN_HARDENING=ON
 cmake --build build/release -j "$jobs"
 ctest --test-dir build/release --output-on-failure -j "$jobs"
+
+echo "== style: clang-format over the tracked C++ files, clang-tidy over the library code"
+python3 scripts/check_style.py build/release
 
 echo "== build and test (clang, Release, AddressSanitizer and UndefinedBehaviorSanitizer)"
 cmake -S . -B build/sanitize -G Ninja "${launcher[@]}" -DCMAKE_BUILD_TYPE=Release \
