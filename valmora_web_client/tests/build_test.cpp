@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "proxy_url.hpp"
-#include "support/scoped_env.hpp"
-#include "support/web_client_inspection.hpp"
+#include "environment/scoped_env.hpp"
+#include "web_client_inspection.hpp"
 #include "valmora/web_client/web_client_config.hpp"
 
 namespace valmora::web_client {

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "support/test_pki.hpp"
+#include "pki/test_pki.hpp"
 
 extern char** environ;
 
@@ -179,7 +179,7 @@ Finished run_server(const Launch& launch) {
 
 Launch::Environment direct_environment(const std::string& base_uri) {
   Launch::Environment environment = {{"VALMORA_BASE_URI", base_uri},
-                                     {"SSL_CERT_FILE", web_client::testing::test_pki().ca_file},
+                                     {"SSL_CERT_FILE", test_support::test_pki().ca_file},
                                      {"SSL_CERT_DIR", std::nullopt}};
   for (const char* name : {"ALL_PROXY", "all_proxy", "HTTP_PROXY", "http_proxy", "https_proxy",
                            "NO_PROXY", "no_proxy"}) {
