@@ -1,7 +1,6 @@
-#include "child_process.hpp"
+#include "piped_child.hpp"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,39 +10,28 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "processes/child_process.hpp"
+
 namespace valmora::end_to_end {
 
-ChildProcess start_child(const std::vector<std::string>& argv,
-                         const std::vector<std::string>& environment) {
+PipedChild start_child(const std::vector<std::string>& argv,
+                       const std::vector<std::string>& environment) {
   int in[2];
   int out[2];
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe2 failed");
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  std::vector<char*> args;
-  args.reserve(argv.size() + 1);
-  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-  std::vector<char*> env;
-  env.reserve(environment.size() + 1);
-  for (const std::string& entry : environment) env.push_back(const_cast<char*>(entry.c_str()));
-  env.push_back(nullptr);
-  ChildProcess child;
-  const int failed = posix_spawn(&child.pid, args[0], &actions, nullptr, args.data(), env.data());
-  posix_spawn_file_actions_destroy(&actions);
+  PipedChild child;
+  child.pid = test_support::start_process({argv, environment, {in[0], out[1], -1}});
   close(in[0]);
   close(out[1]);
-  if (failed != 0) throw std::runtime_error("cannot start " + argv[0]);
+  if (child.pid < 0) throw std::runtime_error("cannot start " + argv[0]);
   child.input = in[1];
   child.output = out[0];
   return child;
 }
 
-void finish_child(ChildProcess& child) {
+void finish_child(PipedChild& child) {
   if (child.input >= 0) close(child.input);
   if (child.output >= 0) close(child.output);
   child.input = child.output = -1;
@@ -56,7 +44,7 @@ void finish_child(ChildProcess& child) {
 
 FinishedChild run_to_end(const std::vector<std::string>& argv,
                          const std::vector<std::string>& environment) {
-  ChildProcess child = start_child(argv, environment);
+  PipedChild child = start_child(argv, environment);
   close(child.input);
   child.input = -1;
   FinishedChild finished;
@@ -66,9 +54,7 @@ FinishedChild run_to_end(const std::vector<std::string>& argv,
   }
   close(child.output);
   child.output = -1;
-  int status = 0;
-  waitpid(child.pid, &status, 0);
-  finished.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  finished.status = test_support::wait_for_exit(child.pid);
   return finished;
 }
 

@@ -11,17 +11,17 @@
 namespace valmora::end_to_end {
 
 // A child with pipes on its standard input and output; stderr is inherited.
-struct ChildProcess {
+struct PipedChild {
   pid_t pid = -1;
   int input = -1;   // write end of the child's standard input
   int output = -1;  // read end of the child's standard output
 };
 
 // Starts `argv` with exactly `environment` (NAME=value entries).
-ChildProcess start_child(const std::vector<std::string>& argv,
-                         const std::vector<std::string>& environment);
+PipedChild start_child(const std::vector<std::string>& argv,
+                       const std::vector<std::string>& environment);
 // Closes the child's input and output and waits for it to end.
-void finish_child(ChildProcess& child);
+void finish_child(PipedChild& child);
 
 struct FinishedChild {
   int status = -1;     // the exit status, -1 when it did not exit

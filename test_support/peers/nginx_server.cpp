@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "pki/test_pki.hpp"
+#include "servers/loopback_server.hpp"
 
 namespace valmora::test_support {
 

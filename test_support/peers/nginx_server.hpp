@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "processes/processes.hpp"
 #include "environment/temp_dir.hpp"
+#include "processes/child_process.hpp"
 
 namespace valmora::test_support {
 

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <vector>
+#include "servers/loopback_server.hpp"
 
 namespace valmora::test_support {
 

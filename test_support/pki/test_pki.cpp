@@ -3,8 +3,8 @@
 #include <fstream>
 #include <memory>
 
-#include "processes/processes.hpp"
 #include "environment/temp_dir.hpp"
+#include "processes/child_process.hpp"
 
 namespace valmora::test_support {
 

@@ -1,62 +1,88 @@
-#include "processes/processes.hpp"
+#include "processes/child_process.hpp"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <thread>
+
+extern char** environ;
 
 namespace valmora::test_support {
 
 namespace {
 
-pid_t spawn(const std::vector<std::string>& argv, const std::string& log_file) {
-  std::vector<char*> args;
-  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
+std::vector<char*> pointers_to(const std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  pointers.reserve(texts.size() + 1);
+  for (const std::string& text : texts) pointers.push_back(const_cast<char*>(text.c_str()));
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// A program with standard input from /dev/null and both outputs to
+// `log_file` (or /dev/null).
+pid_t start_logged(const std::vector<std::string>& argv, const std::string& log_file) {
   const int output = log_file.empty()
                          ? open("/dev/null", O_WRONLY | O_CLOEXEC)
                          : open(log_file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   const int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    // Only async-signal-safe calls between fork and exec.
-    dup2(input, 0);
-    dup2(output, 1);
-    dup2(output, 2);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
+  const pid_t pid = start_process({argv, std::nullopt, {input, output, output}});
   if (output >= 0) close(output);
   if (input >= 0) close(input);
   return pid;
 }
 
-sockaddr_in loopback(std::uint16_t port) {
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return address;
-}
-
 }  // namespace
 
-int run_command(const std::vector<std::string>& argv, const std::string& log_file) {
-  const pid_t pid = spawn(argv, log_file);
-  if (pid < 0) return -1;
+pid_t start_process(const ProcessStart& start) {
+  if (start.argv.empty()) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  const int targets[3] = {0, 1, 2};
+  const int sources[3] = {start.streams.input, start.streams.output, start.streams.error};
+  for (int i = 0; i < 3; ++i) {
+    if (sources[i] >= 0) posix_spawn_file_actions_adddup2(&actions, sources[i], targets[i]);
+  }
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+
+  std::vector<char*> args = pointers_to(start.argv);
+  std::vector<char*> own_environment;
+  if (start.environment) own_environment = pointers_to(*start.environment);
+  char* const* envp = start.environment ? own_environment.data() : environ;
+  pid_t pid = -1;
+  const int failed = posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), envp);
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  return failed == 0 ? pid : -1;
+}
+
+int wait_for_exit(pid_t pid) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+int run_command(const std::vector<std::string>& argv, const std::string& log_file) {
+  const pid_t pid = start_logged(argv, log_file);
+  if (pid < 0) return -1;
+  return wait_for_exit(pid);
+}
+
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::string& log_file)
-    : pid_(spawn(argv, log_file)) {}
+    : pid_(start_logged(argv, log_file)) {}
 
 ChildProcess::~ChildProcess() { stop(); }
 
@@ -85,46 +111,6 @@ void ChildProcess::stop() {
   kill(pid_, SIGKILL);
   waitpid(pid_, &status, 0);
   pid_ = -1;
-}
-
-std::uint16_t free_port() {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address = loopback(0);
-  socklen_t length = sizeof(address);
-  std::uint16_t port = 0;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-    port = ntohs(address.sin_port);
-  }
-  close(fd);
-  return port;
-}
-
-int listen_on_loopback(std::uint16_t& port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  sockaddr_in address = loopback(0);
-  socklen_t length = sizeof(address);
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-      listen(fd, 16) != 0 || getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    close(fd);
-    return -1;
-  }
-  port = ntohs(address.sin_port);
-  return fd;
-}
-
-bool wait_for_port(std::uint16_t port, std::chrono::milliseconds patience) {
-  const auto deadline = std::chrono::steady_clock::now() + patience;
-  while (std::chrono::steady_clock::now() < deadline) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address = loopback(port);
-    const bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-    close(fd);
-    if (connected) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
 }
 
 }  // namespace valmora::test_support

@@ -2,12 +2,36 @@
 
 #include <sys/types.h>
 
-#include <chrono>
-#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace valmora::test_support {
+
+// Where a child's standard streams go: a descriptor of this process each, or
+// -1 for the stream this process has.
+struct StandardStreams {
+  int input = -1;
+  int output = -1;
+  int error = -1;
+};
+
+// A program to start: its arguments (argv[0] is looked up in PATH when it
+// has no slash), its environment as NAME=value entries (this process's own
+// when none is given) and its standard streams. SIGPIPE is back at its
+// default in the child, as a shell would start it.
+struct ProcessStart {
+  std::vector<std::string> argv;
+  std::optional<std::vector<std::string>> environment;
+  StandardStreams streams;
+};
+
+// The one way tests and benchmarks start a program; its pid, or -1 when it
+// could not be started.
+pid_t start_process(const ProcessStart& start);
+
+// Waits for `pid` to end; its exit status, or -1 when it did not exit.
+int wait_for_exit(pid_t pid);
 
 // Runs a program to its end with its output sent to `log_file` (or
 // discarded); its exit status, or -1 when it could not run.
@@ -29,16 +53,5 @@ class ChildProcess {
  private:
   pid_t pid_ = -1;
 };
-
-// A TCP port on 127.0.0.1 that was free a moment ago.
-std::uint16_t free_port();
-
-// A listening socket on 127.0.0.1 at a port the system chose, which goes to
-// `port`; -1 when none could be opened.
-int listen_on_loopback(std::uint16_t& port);
-
-// Waits until something accepts connections on 127.0.0.1:port.
-bool wait_for_port(std::uint16_t port,
-                   std::chrono::milliseconds patience = std::chrono::seconds(10));
 
 }  // namespace valmora::test_support

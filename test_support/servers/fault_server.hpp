@@ -1,37 +1,20 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <cstddef>
-#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
+
+#include "servers/loopback_server.hpp"
 
 namespace valmora::test_support {
 
 // One connection of the fault server, as a reply sees it.
-class FaultConnection {
- public:
-  FaultConnection(int fd, const std::atomic<bool>& stopping) : fd_(fd), stopping_(stopping) {}
-
-  // Writes all of `bytes`; false once the peer has gone or the server stops.
-  bool send(std::string_view bytes);
-  // Waits until the peer closes the connection; false when `patience` ran
-  // out (or the server stopped) first.
-  bool wait_for_close(std::chrono::milliseconds patience);
-  // Ends the connection with a TCP reset instead of an orderly close.
-  void reset();
-  bool is_reset() const { return fd_ < 0; }
-
- private:
-  int fd_;
-  const std::atomic<bool>& stopping_;
-};
+using FaultConnection = LoopbackConnection;
 
 // What the server does with one request: writes to the connection, may wait
 // or reset it, and tells whether the connection stays open for another request.
@@ -45,31 +28,22 @@ using Reply = std::function<bool(FaultConnection&)>;
 class FaultServer {
  public:
   FaultServer();
-  ~FaultServer();
-  FaultServer(const FaultServer&) = delete;
-  FaultServer& operator=(const FaultServer&) = delete;
 
-  bool ok() const { return listener_ >= 0; }
+  bool ok() const { return server_.ok(); }
   // "http://127.0.0.1:PORT/"
   std::string base_uri() const;
   void queue(Reply reply);
-  std::size_t connections() const { return connections_.load(); }
+  std::size_t connections() const { return server_.connections(); }
   std::size_t requests() const { return requests_.load(); }
 
  private:
-  void accept_loop();
-  void serve(int fd);
+  void serve(LoopbackConnection& connection);
   Reply next_reply();
 
-  int listener_ = -1;
-  std::uint16_t port_ = 0;
-  std::atomic<bool> stopping_{false};
-  std::atomic<std::size_t> connections_{0};
   std::atomic<std::size_t> requests_{0};
   std::mutex mutex_;
   std::deque<Reply> replies_;
-  std::vector<std::thread> workers_;
-  std::thread acceptor_;
+  LoopbackServer server_;  // last: it stops before the state it serves from goes
 };
 
 // A whole HTTP/1.1 response: the status line, the headers given, and the body

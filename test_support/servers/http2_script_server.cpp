@@ -11,8 +11,8 @@
 #include <deque>
 #include <string_view>
 
-#include "processes/processes.hpp"
 #include "pki/test_pki.hpp"
+#include "servers/loopback_server.hpp"
 
 namespace valmora::test_support {
 
@@ -107,34 +107,23 @@ bool flush(nghttp2_session* session, SSL* tls) {
 }  // namespace
 
 Http2ScriptServer::Http2ScriptServer(int answered, Http2Ending ending, std::string body)
-    : answered_(answered), ending_(ending), body_(std::move(body)), tls_(new_tls_context()) {
-  listener_ = listen_on_loopback(port_);
-  if (ok()) acceptor_ = std::thread([this] { accept_connections(); });
-}
+    : answered_(answered),
+      ending_(ending),
+      body_(std::move(body)),
+      tls_(new_tls_context()),
+      server_([this](LoopbackConnection& connection) { serve(connection); }) {}
 
 Http2ScriptServer::~Http2ScriptServer() {
-  stopping_ = true;
-  if (acceptor_.joinable()) acceptor_.join();
-  for (std::thread& thread : connection_threads_) thread.join();
-  if (listener_ >= 0) close(listener_);
+  server_.stop();
   SSL_CTX_free(tls_);
 }
 
 std::string Http2ScriptServer::url(std::string_view path) const {
-  return "https://127.0.0.1:" + std::to_string(port_) + std::string(path);
+  return "https://127.0.0.1:" + std::to_string(server_.port()) + std::string(path);
 }
 
-void Http2ScriptServer::accept_connections() {
-  while (!stopping_) {
-    if (!readable(listener_)) continue;
-    const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
-    ++connections_;
-    connection_threads_.emplace_back([this, fd] { serve(fd); });
-  }
-}
-
-void Http2ScriptServer::serve(int fd) {
+void Http2ScriptServer::serve(LoopbackConnection& socket) {
+  const int fd = socket.fd();
   SSL* const tls = SSL_new(tls_);
   nghttp2_session* session = nullptr;
   nghttp2_session_callbacks* callbacks = nullptr;
@@ -149,7 +138,7 @@ void Http2ScriptServer::serve(int fd) {
               nghttp2_submit_settings(session, NGHTTP2_FLAG_NONE, nullptr, 0) == 0 &&
               flush(session, tls);
   int answered = 0;
-  while (open && !stopping_) {
+  while (open && !socket.stopping()) {
     if (SSL_pending(tls) == 0 && !readable(fd)) continue;
     std::uint8_t buffer[16384];
     const int got = SSL_read(tls, buffer, sizeof buffer);
@@ -192,7 +181,6 @@ void Http2ScriptServer::serve(int fd) {
     (void)SSL_shutdown(tls);
     SSL_free(tls);
   }
-  close(fd);
 }
 
 }  // namespace valmora::test_support

@@ -1,11 +1,10 @@
 #pragma once
 
 #include <atomic>
-#include <cstdint>
 #include <string>
 #include <string_view>
-#include <thread>
-#include <vector>
+
+#include "servers/loopback_server.hpp"
 
 struct ssl_ctx_st;  // OpenSSL's SSL_CTX
 
@@ -36,28 +35,22 @@ class Http2ScriptServer {
   Http2ScriptServer(const Http2ScriptServer&) = delete;
   Http2ScriptServer& operator=(const Http2ScriptServer&) = delete;
 
-  bool ok() const { return listener_ >= 0 && tls_ != nullptr; }
+  bool ok() const { return server_.ok() && tls_ != nullptr; }
   std::string url(std::string_view path) const;
-  int connections() const { return connections_; }
+  int connections() const { return static_cast<int>(server_.connections()); }
   int answered_requests() const { return answered_requests_; }
   int ended_requests() const { return ended_requests_; }
 
  private:
-  void accept_connections();
-  void serve(int fd);
+  void serve(LoopbackConnection& connection);
 
   int answered_;
   Http2Ending ending_;
   std::string body_;
   ssl_ctx_st* tls_ = nullptr;
-  int listener_ = -1;
-  std::uint16_t port_ = 0;
-  std::atomic<bool> stopping_{false};
-  std::atomic<int> connections_{0};
   std::atomic<int> answered_requests_{0};
   std::atomic<int> ended_requests_{0};
-  std::thread acceptor_;
-  std::vector<std::thread> connection_threads_;  // touched by the acceptor only
+  LoopbackServer server_;  // last: it stops before the state it serves from goes
 };
 
 }  // namespace valmora::test_support

@@ -1,23 +1,14 @@
 #include "servers/refused_port.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
+
+#include "servers/loopback_server.hpp"
 
 namespace valmora::test_support {
 
 RefusedPort::RefusedPort() {
-  socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (socket_ < 0) return;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
-  if (::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return;
-  socklen_t length = sizeof address;
-  if (::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0) return;
-  port_ = ntohs(address.sin_port);
+  socket_ = bind_on_loopback(port_);
+  if (socket_ < 0) port_ = 0;
 }
 
 RefusedPort::~RefusedPort() {

@@ -1,38 +1,15 @@
 #include "servers/scripted_server.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include "processes/processes.hpp"
+#include <utility>
 
 namespace valmora::test_support {
 
-namespace {
-
-// Waits up to 50 ms for `fd` to become readable.
-bool readable(int fd) {
-  pollfd entry{fd, POLLIN, 0};
-  return poll(&entry, 1, 50) > 0;
-}
-
-}  // namespace
-
-ScriptedServer::ScriptedServer(std::string response) : response_(std::move(response)) {
-  listener_ = listen_on_loopback(port_);
-  if (listener_ >= 0) thread_ = std::thread([this] { serve(); });
-}
-
-ScriptedServer::~ScriptedServer() {
-  stopping_ = true;
-  if (thread_.joinable()) thread_.join();
-  if (listener_ >= 0) close(listener_);
-}
+ScriptedServer::ScriptedServer(std::string response)
+    : response_(std::move(response)),
+      server_([this](LoopbackConnection& connection) { serve(connection); }) {}
 
 std::string ScriptedServer::url(std::string_view path) const {
-  return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
+  return "http://127.0.0.1:" + std::to_string(server_.port()) + std::string(path);
 }
 
 std::string ScriptedServer::last_request_head() const {
@@ -40,36 +17,15 @@ std::string ScriptedServer::last_request_head() const {
   return last_head_;
 }
 
-void ScriptedServer::serve() {
-  while (!stopping_) {
-    if (!readable(listener_)) continue;
-    const int connection = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (connection < 0) continue;
-    std::string head;
-    char buffer[4096];
-    while (!stopping_ && head.find("\r\n\r\n") == std::string::npos) {
-      if (!readable(connection)) continue;
-      const ssize_t got = read(connection, buffer, sizeof(buffer));
-      if (got <= 0) break;
-      head.append(buffer, static_cast<std::size_t>(got));
-    }
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      last_head_ = head;
-    }
-    std::size_t sent = 0;
-    while (sent < response_.size()) {
-      const ssize_t wrote = write(connection, response_.data() + sent, response_.size() - sent);
-      if (wrote <= 0) break;
-      sent += static_cast<std::size_t>(wrote);
-    }
-    shutdown(connection, SHUT_WR);
-    // Let the client read everything before the socket goes.
-    while (!stopping_ && readable(connection)) {
-      if (read(connection, buffer, sizeof(buffer)) <= 0) break;
-    }
-    close(connection);
+// One request a connection: the answer, then the end of the connection.
+void ScriptedServer::serve(LoopbackConnection& connection) {
+  std::string head = connection.read_request_head().value_or(std::string());
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    last_head_ = std::move(head);
   }
+  (void)connection.send(response_);
+  connection.end_sending();
 }
 
 }  // namespace valmora::test_support

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
+#include "servers/loopback_server.hpp"
 
 namespace valmora::test_support {
 
@@ -15,26 +14,20 @@ namespace valmora::test_support {
 class ScriptedServer {
  public:
   explicit ScriptedServer(std::string response);
-  ~ScriptedServer();
-  ScriptedServer(const ScriptedServer&) = delete;
-  ScriptedServer& operator=(const ScriptedServer&) = delete;
 
-  bool ok() const { return listener_ >= 0; }
-  std::uint16_t port() const { return port_; }
+  bool ok() const { return server_.ok(); }
+  std::uint16_t port() const { return server_.port(); }
   std::string url(std::string_view path) const;
   // The head of the last request, as received.
   std::string last_request_head() const;
 
  private:
-  void serve();
+  void serve(LoopbackConnection& connection);
 
   std::string response_;
   mutable std::mutex mutex_;
   std::string last_head_;
-  int listener_ = -1;
-  std::uint16_t port_ = 0;
-  std::atomic<bool> stopping_{false};
-  std::thread thread_;
+  LoopbackServer server_;  // last: it stops before the state it serves from goes
 };
 
 }  // namespace valmora::test_support

@@ -51,8 +51,7 @@ int main(int argc, char** argv) {
     direct = direct || std::string_view(argv[i]) == "direct";
     reserve = reserve || std::string_view(argv[i]) == "reserve";
   }
-  const std::string body =
-      test_support::PricePageGenerator().page_of_bytes(std::size_t{20} << 20);
+  const std::string body = test_support::PricePageGenerator().page_of_bytes(std::size_t{20} << 20);
   const std::size_t before = resident_bytes();
 
   std::size_t text_size = 0;

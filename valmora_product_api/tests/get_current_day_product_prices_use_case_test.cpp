@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "servers/stub_http_server.hpp"
 #include "api/test_web_client.hpp"
+#include "servers/stub_http_server.hpp"
 #include "valmora/product_api/adapters/out/http/product_price.hpp"
 #include "valmora/product_api/application/get_current_day_product_prices_use_case.hpp"
 

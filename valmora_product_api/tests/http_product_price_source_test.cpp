@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "servers/refused_port.hpp"
-#include "servers/stub_http_server.hpp"
 #include "api/test_web_client.hpp"
 #include "api/undecodable_answers.hpp"
-#include "valmora/product_api/adapters/out/http/product_price.hpp"
 #include "api/with_url.hpp"
+#include "servers/refused_port.hpp"
+#include "servers/stub_http_server.hpp"
+#include "valmora/product_api/adapters/out/http/product_price.hpp"
 
 namespace valmora::product_api {
 namespace {

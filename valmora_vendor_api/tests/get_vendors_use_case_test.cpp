@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "servers/stub_http_server.hpp"
 #include "api/test_web_client.hpp"
+#include "servers/stub_http_server.hpp"
 #include "valmora/vendor_api/adapters/http/http_vendor_source.hpp"
 #include "valmora/vendor_api/application/get_vendors_use_case.hpp"
 

@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "servers/refused_port.hpp"
-#include "servers/stub_http_server.hpp"
 #include "api/test_web_client.hpp"
 #include "api/undecodable_answers.hpp"
-#include "valmora/vendor_api/adapters/http/http_vendor_source.hpp"
 #include "api/with_url.hpp"
+#include "servers/refused_port.hpp"
+#include "servers/stub_http_server.hpp"
+#include "valmora/vendor_api/adapters/http/http_vendor_source.hpp"
 
 namespace valmora::vendor_api {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "servers/stub_http_server.hpp"
 #include "api/test_web_client.hpp"
+#include "servers/stub_http_server.hpp"
 #include "valmora/version_api/adapters/http/http_version_source.hpp"
 #include "valmora/version_api/application/get_version_use_case.hpp"
 

@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "servers/fixture_server.hpp"
 #include "pki/test_pki.hpp"
+#include "servers/fixture_server.hpp"
 #include "valmora/web_client/web_client_config.hpp"
 
 namespace {

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "servers/fixture_server.hpp"
-#include "processes/processes.hpp"
 #include "environment/scoped_env.hpp"
 #include "environment/temp_dir.hpp"
 #include "pki/test_pki.hpp"
-#include "web_client_inspection.hpp"
+#include "servers/fixture_server.hpp"
+#include "servers/loopback_server.hpp"
 #include "valmora/web_client/web_client_config.hpp"
+#include "web_client_inspection.hpp"
 
 namespace valmora::web_client {
 namespace {

@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "servers/fixture_server.hpp"
-#include "processes/processes.hpp"
 #include "environment/scoped_env.hpp"
+#include "servers/fixture_server.hpp"
+#include "servers/loopback_server.hpp"
 #include "servers/scripted_server.hpp"
 #include "valmora/web_client/web_client_config.hpp"
 
@@ -160,10 +160,9 @@ TEST_F(ExchangeTest, SendsTheAcceptEncodingExactlyAsConfigured) {
     config.base_uri = raw.url("/");
     config.accept_encoding = value;
     ASSERT_TRUE(client(config).get(parse(raw.url("/"))));
-    EXPECT_EQ(raw.last_request_head(), "GET / HTTP/1.1\r\nHost: 127.0.0.1:" +
-                                           std::to_string(raw.port()) +
-                                           "\r\nAccept: */*\r\nAccept-Encoding: " + value +
-                                           "\r\n\r\n");
+    EXPECT_EQ(raw.last_request_head(),
+              "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(raw.port()) +
+                  "\r\nAccept: */*\r\nAccept-Encoding: " + value + "\r\n\r\n");
   }
   WebClientConfig refused;
   refused.base_uri = raw.url("/");

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "servers/fixture_server.hpp"
-#include "processes/processes.hpp"
-#include "peers/proxy_servers.hpp"
 #include "environment/scoped_env.hpp"
+#include "peers/proxy_servers.hpp"
 #include "pki/test_pki.hpp"
+#include "servers/fixture_server.hpp"
+#include "servers/loopback_server.hpp"
 #include "valmora/web_client/web_client_config.hpp"
 
 namespace valmora::web_client {
@@ -75,7 +75,8 @@ TEST_F(ProxyTest, ATunnelThatTheProxyCannotOpenFailsTheRequest) {
   const WebClient web = client("http://127.0.0.1:" + std::to_string(tinyproxy.port()));
   // The proxy answers the CONNECT with an error page of its own; that is not
   // a response of the server.
-  const std::string url = "https://127.0.0.1:" + std::to_string(test_support::free_port()) + "/text";
+  const std::string url =
+      "https://127.0.0.1:" + std::to_string(test_support::free_port()) + "/text";
   const auto response = web.get(parse(url));
   ASSERT_FALSE(response) << response->status;
   EXPECT_EQ(response.error().message(), "error sending request for url (" + url + ")");

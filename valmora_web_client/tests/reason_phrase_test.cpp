@@ -68,7 +68,7 @@ TEST(ReasonPhraseTest, ComesFromTheServersStatusLine) {
   env.without_proxies();
   for (const Case& c : cases) {
     test_support::ScriptedServer server(c.status_line +
-                                   "\r\nContent-Length: 4\r\nConnection: close\r\n\r\nbody");
+                                        "\r\nContent-Length: 4\r\nConnection: close\r\n\r\nbody");
     ASSERT_TRUE(server.ok());
     WebClientConfig config;
     config.base_uri = server.url("/");
@@ -87,9 +87,11 @@ TEST(ReasonPhraseTest, ComesFromTheServersStatusLine) {
 TEST(ReasonPhraseTest, IsTakenAfreshForEachResponseOfARedirect) {
   test_support::ScopedEnv env;
   env.without_proxies();
-  test_support::ScriptedServer target("HTTP/1.1 404\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-  test_support::ScriptedServer start("HTTP/1.1 302 Go Elsewhere Now\r\nLocation: " + target.url("/x") +
-                                "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+  test_support::ScriptedServer target(
+      "HTTP/1.1 404\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+  test_support::ScriptedServer start(
+      "HTTP/1.1 302 Go Elsewhere Now\r\nLocation: " + target.url("/x") +
+      "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
   WebClientConfig config;
   config.base_uri = start.url("/");
   const auto web = WebClientConfig::build(config);

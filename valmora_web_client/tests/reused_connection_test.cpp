@@ -4,10 +4,10 @@
 #include <string>
 #include <thread>
 
-#include "servers/http2_script_server.hpp"
-#include "peers/nginx_server.hpp"
 #include "environment/scoped_env.hpp"
+#include "peers/nginx_server.hpp"
 #include "pki/test_pki.hpp"
+#include "servers/http2_script_server.hpp"
 #include "valmora/web_client/web_client_config.hpp"
 
 namespace valmora::web_client {
@@ -48,7 +48,7 @@ class IdleClosedConnectionTest : public ReusedConnectionTest,
 TEST_P(IdleClosedConnectionTest, GetsSpacedPastTheIdleTimeAreNeverLost) {
   const bool tls = GetParam();
   test_support::NginxServer nginx("keepalive_timeout 100ms;",
-                             "location / { return 200 '{\"version\":\"2.4.1\"}'; }", tls);
+                                  "location / { return 200 '{\"version\":\"2.4.1\"}'; }", tls);
   ASSERT_TRUE(nginx.ok()) << nginx.error_log();
   const WebClient web = client(nginx.url("/"));
   const url::Url target = parse(nginx.url("/api/version"));

@@ -4,11 +4,12 @@
 #include <fstream>
 #include <string>
 
-#include "servers/fixture_server.hpp"
-#include "processes/processes.hpp"
 #include "environment/scoped_env.hpp"
 #include "environment/temp_dir.hpp"
 #include "pki/test_pki.hpp"
+#include "processes/child_process.hpp"
+#include "servers/fixture_server.hpp"
+#include "servers/loopback_server.hpp"
 #include "valmora/web_client/web_client_config.hpp"
 
 namespace valmora::web_client {
@@ -99,8 +100,8 @@ TEST_F(TlsTest, NegotiatesHttp2) {
   std::ofstream(docroot.file("version.json")) << R"({"version":"2.4.1"})";
   const std::uint16_t port = test_support::free_port();
   test_support::ChildProcess nghttpd({"nghttpd", "--address=127.0.0.1",
-                                 "--htdocs=" + docroot.path().string(), std::to_string(port),
-                                 test_pki().server_key, test_pki().server_cert});
+                                      "--htdocs=" + docroot.path().string(), std::to_string(port),
+                                      test_pki().server_key, test_pki().server_cert});
   ASSERT_TRUE(test_support::wait_for_port(port));
   const std::string base = "https://127.0.0.1:" + std::to_string(port) + "/";
   const WebClient web = client(base);

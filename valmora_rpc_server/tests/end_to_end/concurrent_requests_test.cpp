@@ -16,19 +16,20 @@
 #include <string>
 #include <vector>
 
-#include "rpc_lines.hpp"
-#include "server_process.hpp"
-#include "servers/stub_http_server.hpp"
-#include "processes/processes.hpp"
 #include "environment/temp_dir.hpp"
 #include "pki/test_pki.hpp"
+#include "processes/child_process.hpp"
+#include "rpc_lines.hpp"
+#include "server_process.hpp"
+#include "servers/loopback_server.hpp"
+#include "servers/stub_http_server.hpp"
 
 namespace valmora::rpc_server::testing {
 namespace {
 
+using std::chrono::milliseconds;
 using test_support::StubAnswer;
 using test_support::StubHttpServer;
-using std::chrono::milliseconds;
 using test_support::test_pki;
 
 constexpr const char* kVersionBody = R"({"version":"2.7.1"})";

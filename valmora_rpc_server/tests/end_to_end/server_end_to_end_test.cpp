@@ -12,18 +12,15 @@
 #include <utility>
 #include <vector>
 
-#include "servers/refused_port.hpp"
+#include "api/undecodable_answers.hpp"
+#include "pki/test_pki.hpp"
 #include "rpc_lines.hpp"
 #include "server_process.hpp"
+#include "servers/refused_port.hpp"
 #include "servers/stub_http_server.hpp"
-#include "pki/test_pki.hpp"
-#include "api/undecodable_answers.hpp"
 
 namespace {
 
-using valmora::test_support::RefusedPort;
-using valmora::test_support::StubAnswer;
-using valmora::test_support::StubHttpServer;
 using valmora::rpc_server::testing::direct_environment;
 using valmora::rpc_server::testing::error;
 using valmora::rpc_server::testing::Finished;
@@ -32,6 +29,9 @@ using valmora::rpc_server::testing::lines;
 using valmora::rpc_server::testing::request;
 using valmora::rpc_server::testing::result;
 using valmora::rpc_server::testing::run_server;
+using valmora::test_support::RefusedPort;
+using valmora::test_support::StubAnswer;
+using valmora::test_support::StubHttpServer;
 using valmora::test_support::test_pki;
 
 constexpr const char* kVersionTarget = "/api/version";

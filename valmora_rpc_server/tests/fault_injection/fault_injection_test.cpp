@@ -16,22 +16,22 @@
 #include <vector>
 
 #include "coded_bodies.hpp"
-#include "servers/fault_server.hpp"
-#include "server_process.hpp"
-#include "servers/stub_http_server.hpp"
 #include "peers/proxy_servers.hpp"
 #include "pki/test_pki.hpp"
+#include "server_process.hpp"
+#include "servers/fault_server.hpp"
+#include "servers/stub_http_server.hpp"
 
 namespace valmora::rpc_server::testing {
 namespace {
 
 using test_support::FaultConnection;
 using test_support::FaultServer;
-using test_support::Reply;
 using test_support::good_version_reply;
 using test_support::http_response;
 using test_support::kVersionBody;
 using test_support::kVersionResult;
+using test_support::Reply;
 using test_support::send_bytes;
 
 using test_support::StubHttpServer;
