@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "price_page_generator.hpp"
+#include "pages/price_page_generator.hpp"
 
 namespace valmora::end_to_end {
 
@@ -28,15 +28,15 @@ std::string vendor_list_body(std::size_t branches) {
 }
 
 std::string price_page_of_items(std::size_t items) {
-  return product_api::benchmarks::PricePageGenerator().page_of_items(items);
+  return test_support::PricePageGenerator().page_of_items(items);
 }
 
 std::string price_page_of_bytes(std::size_t bytes) {
-  return product_api::benchmarks::PricePageGenerator().page_of_bytes(bytes);
+  return test_support::PricePageGenerator().page_of_bytes(bytes);
 }
 
 std::string small_item_price_page_of_bytes(std::size_t bytes) {
-  return product_api::benchmarks::PricePageGenerator().small_item_page_of_bytes(bytes);
+  return test_support::PricePageGenerator().small_item_page_of_bytes(bytes);
 }
 
 }  // namespace valmora::end_to_end

@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -38,6 +39,7 @@
 #include "gzip_body.hpp"
 #include "http1_connection.hpp"
 #include "http2_connection.hpp"
+#include "servers/loopback_server.hpp"
 
 namespace {
 
@@ -84,21 +86,6 @@ void serve(int fd, SSL_CTX* tls_context) {
   } else {
     serve_http1(fd, tls, g_answers);
   }
-}
-
-int listen_on_loopback(int& port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      listen(fd, 256) != 0 ||
-      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    return -1;
-  }
-  port = ntohs(address.sin_port);
-  return fd;
 }
 
 void accept_forever(int listener, SSL_CTX* tls_context) {
@@ -149,12 +136,14 @@ int main(int argc, char** argv) {
   SSL_CTX* h2_context = tls_context(argv[1], argv[2]);
   if (https_context == nullptr || h2_context == nullptr) return 1;
   SSL_CTX_set_alpn_select_cb(h2_context, choose_protocol, nullptr);
-  int http_port = 0;
-  int https_port = 0;
-  int h2_port = 0;
-  const int http = listen_on_loopback(http_port);
-  const int https = listen_on_loopback(https_port);
-  const int h2 = listen_on_loopback(h2_port);
+  // Room for the many connections that the latency scenarios open at once.
+  constexpr int kBacklog = 256;
+  std::uint16_t http_port = 0;
+  std::uint16_t https_port = 0;
+  std::uint16_t h2_port = 0;
+  const int http = valmora::test_support::listen_on_loopback(http_port, kBacklog);
+  const int https = valmora::test_support::listen_on_loopback(https_port, kBacklog);
+  const int h2 = valmora::test_support::listen_on_loopback(h2_port, kBacklog);
   if (http < 0 || https < 0 || h2 < 0) {
     std::perror("listen");
     return 1;

@@ -8,11 +8,11 @@
 
 namespace valmora::end_to_end {
 
-CannedServer start_canned_server(const std::filesystem::path& dir, std::size_t large_bytes,
+CannedServer start_canned_server(const test_support::TestPki& pki, std::size_t large_bytes,
                                  std::chrono::milliseconds delay, std::uint64_t bytes_per_second) {
   CannedServer server;
   server.process = start_child(
-      {VALMORA_CANNED_BODY_SERVER, dir / "cert.pem", dir / "key.pem", std::to_string(large_bytes),
+      {VALMORA_CANNED_BODY_SERVER, pki.server_cert, pki.server_key, std::to_string(large_bytes),
        std::to_string(delay.count()), std::to_string(bytes_per_second)},
       {});
   char line[128] = {};

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "bare_curl_loop.hpp"
-#include "child_process.hpp"
+#include "piped_child.hpp"
 #include "requests.hpp"
 #include "server_under_test.hpp"
 

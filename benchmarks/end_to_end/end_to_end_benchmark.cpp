@@ -31,13 +31,14 @@
 
 #include "bare_curl_loop.hpp"
 #include "canned_server_process.hpp"
-#include "child_process.hpp"
 #include "compression_figures.hpp"
 #include "compression_scenario.hpp"
 #include "figures.hpp"
 #include "floor_loop.hpp"
 #include "latency_figures.hpp"
 #include "latency_scenario.hpp"
+#include "piped_child.hpp"
+#include "pki/test_pki.hpp"
 #include "requests.hpp"
 #include "server_under_test.hpp"
 
@@ -79,14 +80,6 @@ int run_and_wait(const std::vector<std::string>& argv) {
 }
 
 // A throw-away self-signed certificate for 127.0.0.1, trusted by both clients.
-void make_certificate(const std::filesystem::path& dir) {
-  const int status = run_and_wait({"/usr/bin/openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
-                                   "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
-                                   dir / "key.pem", "-out", dir / "cert.pem", "-days", "2", "-subj",
-                                   "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
-  if (status != 0) throw std::runtime_error("openssl could not make a certificate");
-}
-
 // The canned-body server's CPU time, asked over a connection of its own.
 std::uint64_t canned_server_cpu_ns(BareCurlLoop& probe, const CannedServer& server) {
   if (!probe.get(server.http_base + "cpu")) throw std::runtime_error("no answer from /cpu");
@@ -138,18 +131,18 @@ std::string base_of(const Scenario& scenario, const CannedServer& server) {
 }
 
 std::vector<std::string> environment_for(const Scenario& scenario, const CannedServer& server,
-                                         const std::filesystem::path& dir) {
-  return server_environment(base_of(scenario, server), scenario.path, dir / "cert.pem");
+                                         const std::filesystem::path& ca_file) {
+  return server_environment(base_of(scenario, server), scenario.path, ca_file);
 }
 
 struct Runner {
   const std::string& server_program;
   const CannedServer& server;
-  const std::filesystem::path& dir;
+  const std::filesystem::path& ca_file;
   BareCurlLoop probe;
 
   Sample measure_server(const Scenario& scenario) {
-    ServerUnderTest valmora(server_program, environment_for(scenario, server, dir));
+    ServerUnderTest valmora(server_program, environment_for(scenario, server, ca_file));
     const std::string line = request_line(scenario.method);
     if (!valmora.exchange(line, 1 + scenario.requests / 10)) {
       throw std::runtime_error("the server failed on " + scenario.name);
@@ -176,7 +169,7 @@ struct Runner {
   // The bare loop (BareCurlLoop) or the floor (FloorLoop), in this process.
   template <class Loop>
   Sample measure_loop(const Scenario& scenario, std::size_t& body_bytes) {
-    Loop loop((dir / "cert.pem").string());
+    Loop loop(ca_file.string());
     const std::string url = remote_url(base_of(scenario, server), scenario.path, scenario.method);
     for (std::size_t i = 0; i < 1 + scenario.requests / 10; ++i) {
       if (!loop.get(url)) throw std::runtime_error("a reference loop failed on " + scenario.name);
@@ -201,7 +194,7 @@ struct Runner {
     const Scenario version{"start-up", false, "version.get", "version", 1, false};
     std::uint64_t start = now_ns();
     {
-      ServerUnderTest valmora(server_program, environment_for(version, server, dir));
+      ServerUnderTest valmora(server_program, environment_for(version, server, ca_file));
       if (!valmora.exchange(request_line(version.method), 1)) {
         throw std::runtime_error("the server failed at start-up");
       }
@@ -221,12 +214,13 @@ int main(int argc, char** argv) {
   try {
     const Options options = parse_options(argc, argv);
     const std::size_t large_bytes = options.tiny ? 200'000 : 20'000'000;
-    char dir_template[] = "/tmp/valmora-end-to-end-XXXXXX";
-    if (mkdtemp(dir_template) == nullptr) throw std::runtime_error("mkdtemp failed");
-    const std::filesystem::path dir(dir_template);
-    make_certificate(dir);
-    CannedServer server = start_canned_server(dir, large_bytes, std::chrono::milliseconds{0});
-    Runner runner{options.server, server, dir, BareCurlLoop((dir / "cert.pem").string())};
+    // The canned-body server's certificate comes from the throw-away test CA,
+    // which the server and the loops trust.
+    const valmora::test_support::TestPki& pki = valmora::test_support::test_pki();
+    if (!pki.ok) throw std::runtime_error("openssl could not make the test certificates");
+    const std::filesystem::path ca_file(pki.ca_file);
+    CannedServer server = start_canned_server(pki, large_bytes, std::chrono::milliseconds{0});
+    Runner runner{options.server, server, ca_file, BareCurlLoop(pki.ca_file)};
     const auto unselected = [&](const auto& scenario) {
       return scenario.name.find(options.only) == std::string::npos;
     };
@@ -242,7 +236,7 @@ int main(int argc, char** argv) {
     }
     // Its own canned-body server, every answer late; its "large" page unused.
     std::optional<CannedServer> delayed;
-    if (!latency.empty()) delayed = start_canned_server(dir, 1, kLatencyDelay);
+    if (!latency.empty()) delayed = start_canned_server(pki, 1, kLatencyDelay);
     std::vector<CompressionScenario> compression = compression_scenarios(options.tiny);
     std::erase_if(compression, unselected);
     std::vector<CompressionFigures> compression_figures(compression.size());
@@ -254,7 +248,7 @@ int main(int argc, char** argv) {
     // Its own canned-body server too, its answers paced to a slower link.
     std::optional<CannedServer> paced;
     if (!compression.empty()) {
-      paced = start_canned_server(dir, large_bytes, std::chrono::milliseconds{0},
+      paced = start_canned_server(pki, large_bytes, std::chrono::milliseconds{0},
                                   kPacedLinkBytesPerSecond);
     }
     std::vector<ScenarioFigures> figures(all.size());
@@ -275,12 +269,11 @@ int main(int argc, char** argv) {
         if (round % 2 == 1) scenario.server.push_back(runner.measure_server(all[i]));
       }
       for (std::size_t i = 0; i < latency.size(); ++i) {
-        const LatencyRunner latency_runner{options.server, *delayed, dir / "cert.pem"};
+        const LatencyRunner latency_runner{options.server, *delayed, ca_file};
         latency_runner.measure_round(latency[i], round, latency_figures[i]);
       }
       for (std::size_t i = 0; i < compression.size(); ++i) {
-        const CompressionRunner compression_runner{options.server, server, *paced,
-                                                   dir / "cert.pem"};
+        const CompressionRunner compression_runner{options.server, server, *paced, ca_file};
         compression_runner.measure_round(compression[i], round, compression_figures[i]);
       }
       for (int i = 0; i < (options.tiny ? 1 : 3); ++i) runner.measure_startup(startup);
@@ -289,7 +282,6 @@ int main(int argc, char** argv) {
     finish_child(server.process);
     if (delayed) finish_child(delayed->process);
     if (paced) finish_child(paced->process);
-    std::filesystem::remove_all(dir);
     return 0;
   } catch (const std::exception& error) {
     (void)std::fprintf(stderr, "end-to-end benchmark: %s\n", error.what());

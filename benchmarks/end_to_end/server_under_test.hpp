@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "child_process.hpp"
+#include "piped_child.hpp"
 
 // The valmora server started with pipes on its standard streams, driven the
 // way a client drives it: request lines in, answer lines out.
@@ -27,7 +27,7 @@ class ServerUnderTest {
  private:
   bool read_answers(std::size_t count);
 
-  ChildProcess child_;
+  PipedChild child_;
   std::string first_bytes_;  // the start of the answer being read
 };
 

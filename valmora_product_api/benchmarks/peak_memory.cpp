@@ -16,7 +16,7 @@
 #include <utility>
 
 #include "page_text.hpp"
-#include "price_page_generator.hpp"
+#include "pages/price_page_generator.hpp"
 #include "product_price_value_tree.hpp"
 #include "valmora/json/json_writer.hpp"
 #include "valmora/product_api/domain/product_price.hpp"
@@ -51,8 +51,7 @@ int main(int argc, char** argv) {
     direct = direct || std::string_view(argv[i]) == "direct";
     reserve = reserve || std::string_view(argv[i]) == "reserve";
   }
-  const std::string body =
-      product_api::benchmarks::PricePageGenerator().page_of_bytes(std::size_t{20} << 20);
+  const std::string body = test_support::PricePageGenerator().page_of_bytes(std::size_t{20} << 20);
   const std::size_t before = resident_bytes();
 
   std::size_t text_size = 0;

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "page_text.hpp"
-#include "price_page_generator.hpp"
+#include "pages/price_page_generator.hpp"
 #include "product_price_value_tree.hpp"
 #include "valmora/base/heap_tuning.hpp"
 #include "valmora/json/json_parse.hpp"
@@ -22,9 +22,9 @@ namespace valmora::product_api {
 namespace {
 
 const std::string& page_body(std::int64_t which) {
-  static const std::string small = benchmarks::PricePageGenerator().page_of_items(20);
-  static const std::string medium = benchmarks::PricePageGenerator().page_of_items(1000);
-  static const std::string large = benchmarks::PricePageGenerator().page_of_bytes(20u << 20);
+  static const std::string small = test_support::PricePageGenerator().page_of_items(20);
+  static const std::string medium = test_support::PricePageGenerator().page_of_items(1000);
+  static const std::string large = test_support::PricePageGenerator().page_of_bytes(20u << 20);
   return which == 0 ? small : which == 1 ? medium : large;
 }
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "page_text.hpp"
-#include "price_page_generator.hpp"
+#include "pages/price_page_generator.hpp"
 #include "product_price_value_tree.hpp"
 #include "valmora/base/heap_tuning.hpp"
 #include "valmora/json/json_writer.hpp"
@@ -52,8 +52,7 @@ int main(int argc, char** argv) {
   const bool decode_only = mode == "decode";
   const bool through_tree = mode == "tree";
 
-  const std::string body =
-      product_api::benchmarks::PricePageGenerator().page_of_bytes(std::size_t{20} << 20);
+  const std::string body = test_support::PricePageGenerator().page_of_bytes(std::size_t{20} << 20);
   const simdjson::padded_string padded(body);
   simdjson::dom::parser parser;
   bool failed = false;

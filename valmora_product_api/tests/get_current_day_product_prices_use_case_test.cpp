@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "stub_http_server.hpp"
-#include "test_web_client.hpp"
+#include "api/test_web_client.hpp"
+#include "servers/stub_http_server.hpp"
 #include "valmora/product_api/adapters/out/http/product_price.hpp"
 #include "valmora/product_api/application/get_current_day_product_prices_use_case.hpp"
 
@@ -75,11 +75,11 @@ TEST(GetCurrentDayProductPricesUseCaseTest, HandsTheQueryAndTheOutcomeThroughUnc
 }
 
 TEST(GetCurrentDayProductPricesUseCaseTest, RunsOverTheHttpSource) {
-  api_testing::StubHttpServer server;
+  test_support::StubHttpServer server;
   ASSERT_TRUE(server.ok());
   server.answer({200, R"({"page":0,"size":1,"count":0,"content":[]})"});
   const GetCurrentDayProductPricesUseCase use_case(HttpProductPriceSource(
-      api_testing::make_web_client(server.base_uri()), "api/product-prices/current-day"));
+      test_support::make_web_client(server.base_uri()), "api/product-prices/current-day"));
 
   const auto result =
       use_case.execute(ProductPricesCurrentDayQuery::builder().branch_ids({"5"}).build());

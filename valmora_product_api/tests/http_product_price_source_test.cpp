@@ -3,20 +3,20 @@
 #include <string>
 #include <vector>
 
-#include "refused_port.hpp"
-#include "stub_http_server.hpp"
-#include "test_web_client.hpp"
-#include "undecodable_answers.hpp"
+#include "api/test_web_client.hpp"
+#include "api/undecodable_answers.hpp"
+#include "api/with_url.hpp"
+#include "servers/refused_port.hpp"
+#include "servers/stub_http_server.hpp"
 #include "valmora/product_api/adapters/out/http/product_price.hpp"
-#include "with_url.hpp"
 
 namespace valmora::product_api {
 namespace {
 
-using api_testing::make_web_client;
-using api_testing::StubAnswer;
-using api_testing::StubHttpServer;
-using api_testing::with_url;
+using test_support::make_web_client;
+using test_support::StubAnswer;
+using test_support::StubHttpServer;
+using test_support::with_url;
 using Kind = ProductPriceError::Kind;
 
 constexpr const char* kPath = "api/product-prices/current-day";
@@ -207,7 +207,7 @@ TEST_F(HttpProductPriceSourceTest, AnyUndecodableAnswerIsOneInvalidResponse) {
   const std::string expected =
       "Product prices response is invalid: error decoding response body for url (" +
       server_.url(kTarget) + ")";
-  for (const api_testing::NamedAnswer& c : api_testing::undecodable_answers()) {
+  for (const test_support::NamedAnswer& c : test_support::undecodable_answers()) {
     SCOPED_TRACE(c.name);
     server_.answer(c.answer);
     const auto result = source().get_current_day_product_prices(usual_query());
@@ -251,7 +251,7 @@ TEST_F(HttpProductPriceSourceTest, EmptyBranchListIsRefusedBeforeAnythingIsSent)
 }
 
 TEST(HttpProductPriceSourceUnreachableTest, PathAndConnectionFailuresMeanUnavailable) {
-  const api_testing::RefusedPort refused;
+  const test_support::RefusedPort refused;
   ASSERT_TRUE(refused.ok());
   const HttpProductPriceSource opaque(make_web_client("mailto:prices@example.com"), kPath);
   const HttpProductPriceSource closed(make_web_client(refused.base_uri()), kPath);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "price_page_generator.hpp"
+#include "pages/price_page_generator.hpp"
 #include "product_price_value_tree.hpp"
 #include "valmora/json/json_record_writer.hpp"
 #include "valmora/json/json_writer.hpp"
@@ -134,7 +134,7 @@ TEST(ProductPriceWriteDifferential, RandomDoublesGiveTheTextOfTheValueTree) {
 
 // Realistic pages decoded from the remote API's form, as the server gets them.
 TEST(ProductPriceWriteDifferential, GeneratedPagesGiveTheTextOfTheValueTree) {
-  benchmarks::PricePageGenerator generator;
+  test_support::PricePageGenerator generator;
   for (const std::size_t items : {std::size_t{1}, std::size_t{20}, std::size_t{300}}) {
     const auto page = decode_current_day_product_prices_page(generator.page_of_items(items));
     ASSERT_TRUE(page.has_value()) << items;

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "stub_http_server.hpp"
-#include "test_web_client.hpp"
+#include "api/test_web_client.hpp"
+#include "servers/stub_http_server.hpp"
 #include "valmora/vendor_api/adapters/http/http_vendor_source.hpp"
 #include "valmora/vendor_api/application/get_vendors_use_case.hpp"
 
@@ -60,11 +60,11 @@ TEST(GetVendorsUseCaseTest, HandsTheOutcomeThroughUnchanged) {
 }
 
 TEST(GetVendorsUseCaseTest, RunsOverTheHttpSource) {
-  api_testing::StubHttpServer server;
+  test_support::StubHttpServer server;
   ASSERT_TRUE(server.ok());
   server.answer({503, ""});
   const GetVendorsUseCase use_case(
-      HttpVendorSource(api_testing::make_web_client(server.base_uri()), "api/vendor-branch"));
+      HttpVendorSource(test_support::make_web_client(server.base_uri()), "api/vendor-branch"));
 
   const auto result = use_case.execute();
   ASSERT_FALSE(result.has_value());

@@ -3,20 +3,20 @@
 #include <string>
 #include <vector>
 
-#include "refused_port.hpp"
-#include "stub_http_server.hpp"
-#include "test_web_client.hpp"
-#include "undecodable_answers.hpp"
+#include "api/test_web_client.hpp"
+#include "api/undecodable_answers.hpp"
+#include "api/with_url.hpp"
+#include "servers/refused_port.hpp"
+#include "servers/stub_http_server.hpp"
 #include "valmora/vendor_api/adapters/http/http_vendor_source.hpp"
-#include "with_url.hpp"
 
 namespace valmora::vendor_api {
 namespace {
 
-using api_testing::make_web_client;
-using api_testing::StubAnswer;
-using api_testing::StubHttpServer;
-using api_testing::with_url;
+using test_support::make_web_client;
+using test_support::StubAnswer;
+using test_support::StubHttpServer;
+using test_support::with_url;
 using Kind = VendorError::Kind;
 
 constexpr const char* kPath = "api/vendor-branch";
@@ -131,7 +131,7 @@ TEST_F(HttpVendorSourceTest, AnyUndecodableAnswerIsOneInvalidResponse) {
   const std::string expected =
       "Vendor response is invalid: error decoding response body for url (" +
       server_.url("/api/vendor-branch") + ")";
-  for (const api_testing::NamedAnswer& c : api_testing::undecodable_answers()) {
+  for (const test_support::NamedAnswer& c : test_support::undecodable_answers()) {
     SCOPED_TRACE(c.name);
     server_.answer(c.answer);
     const auto result = source().get_vendor();
@@ -142,7 +142,7 @@ TEST_F(HttpVendorSourceTest, AnyUndecodableAnswerIsOneInvalidResponse) {
 }
 
 TEST(HttpVendorSourceUnreachableTest, PathAndConnectionFailuresMeanUnavailable) {
-  const api_testing::RefusedPort refused;
+  const test_support::RefusedPort refused;
   ASSERT_TRUE(refused.ok());
   const HttpVendorSource opaque(make_web_client("mailto:vendors@example.com"), kPath);
   const HttpVendorSource closed(make_web_client(refused.base_uri()), kPath);

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "stub_http_server.hpp"
-#include "test_web_client.hpp"
+#include "api/test_web_client.hpp"
+#include "servers/stub_http_server.hpp"
 #include "valmora/version_api/adapters/http/http_version_source.hpp"
 #include "valmora/version_api/application/get_version_use_case.hpp"
 
@@ -60,11 +60,11 @@ TEST(GetVersionUseCaseTest, HandsTheOutcomeThroughUnchanged) {
 }
 
 TEST(GetVersionUseCaseTest, RunsOverTheHttpSource) {
-  api_testing::StubHttpServer server;
+  test_support::StubHttpServer server;
   ASSERT_TRUE(server.ok());
   server.answer({200, R"({"version":"7.0"})"});
   const GetVersionUseCase use_case(
-      HttpVersionSource(api_testing::make_web_client(server.base_uri()), "api/version"));
+      HttpVersionSource(test_support::make_web_client(server.base_uri()), "api/version"));
 
   const auto result = use_case.execute();
   ASSERT_TRUE(result.has_value()) << result.error().message();

@@ -8,14 +8,14 @@
 
 #include <string>
 
-#include "support/fixture_server.hpp"
-#include "support/test_pki.hpp"
+#include "pki/test_pki.hpp"
+#include "servers/fixture_server.hpp"
 #include "valmora/web_client/web_client_config.hpp"
 
 namespace {
 
-using valmora::web_client::testing::FixtureServer;
-using valmora::web_client::testing::test_pki;
+using valmora::test_support::FixtureServer;
+using valmora::test_support::test_pki;
 
 const char* path_of(std::int64_t body_size) { return body_size == 0 ? "/text" : "/size/1000000"; }
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "environment/scoped_env.hpp"
 #include "proxy_url.hpp"
-#include "support/scoped_env.hpp"
-#include "support/web_client_inspection.hpp"
 #include "valmora/web_client/web_client_config.hpp"
+#include "web_client_inspection.hpp"
 
 namespace valmora::web_client {
 namespace {

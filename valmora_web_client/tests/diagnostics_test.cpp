@@ -10,18 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "support/fixture_server.hpp"
-#include "support/processes.hpp"
-#include "support/scoped_env.hpp"
-#include "support/temp_dir.hpp"
-#include "support/test_pki.hpp"
-#include "support/web_client_inspection.hpp"
+#include "environment/scoped_env.hpp"
+#include "environment/temp_dir.hpp"
+#include "pki/test_pki.hpp"
+#include "servers/fixture_server.hpp"
+#include "servers/loopback_server.hpp"
 #include "valmora/web_client/web_client_config.hpp"
+#include "web_client_inspection.hpp"
 
 namespace valmora::web_client {
 namespace {
 
-using testing::test_pki;
+using test_support::test_pki;
 
 // Sends file descriptor 2 into a file while it lives.
 class StderrCapture {
@@ -49,7 +49,7 @@ class StderrCapture {
     saved_ = -1;
   }
 
-  testing::TempDir dir_;
+  test_support::TempDir dir_;
   int saved_;
 };
 
@@ -79,23 +79,23 @@ class DiagnosticsTest : public ::testing::Test {
     return capture.finish();
   }
 
-  testing::ScopedEnv env_;
-  testing::FixtureServer http_;
-  testing::FixtureServer https_{test_pki().server_cert, test_pki().server_key};
-  testing::FixtureServer stranger_{test_pki().stranger_cert, test_pki().stranger_key};
+  test_support::ScopedEnv env_;
+  test_support::FixtureServer http_;
+  test_support::FixtureServer https_{test_pki().server_cert, test_pki().server_key};
+  test_support::FixtureServer stranger_{test_pki().stranger_cert, test_pki().stranger_key};
 };
 
 // Successes, an error status, a redirect, an untrusted peer, a refused port.
-std::vector<std::string> mixed_urls(const testing::FixtureServer& http,
-                                    const testing::FixtureServer& https,
-                                    const testing::FixtureServer& stranger,
+std::vector<std::string> mixed_urls(const test_support::FixtureServer& http,
+                                    const test_support::FixtureServer& https,
+                                    const test_support::FixtureServer& stranger,
                                     const std::string& refused) {
   return {http.url("/redirect/302?to=/text"), https.url("/size/100000"), http.url("/status/500"),
           stranger.url("/text"), refused};
 }
 
 TEST_F(DiagnosticsTest, QuietLevelsWriteNothingToStandardError) {
-  const std::string refused = "http://127.0.0.1:" + std::to_string(testing::free_port()) + "/";
+  const std::string refused = "http://127.0.0.1:" + std::to_string(test_support::free_port()) + "/";
   for (const LogLevel level : {LogLevel::Error, LogLevel::Warn, LogLevel::Info}) {
     EXPECT_EQ(diagnostics_of(level, mixed_urls(http_, https_, stranger_, refused)), "canary\n");
   }
@@ -104,7 +104,7 @@ TEST_F(DiagnosticsTest, QuietLevelsWriteNothingToStandardError) {
 // At debug, each failed request gets one line with its cause in libcurl's
 // words; successes get none.
 TEST_F(DiagnosticsTest, DebugTellsWhyEachRequestFailed) {
-  const std::uint16_t port = testing::free_port();
+  const std::uint16_t port = test_support::free_port();
   const std::string refused = "http://127.0.0.1:" + std::to_string(port) + "/";
   const std::string text =
       diagnostics_of(LogLevel::Debug, mixed_urls(http_, https_, stranger_, refused));

@@ -7,17 +7,17 @@
 #include <thread>
 #include <vector>
 
-#include "support/fixture_server.hpp"
-#include "support/processes.hpp"
-#include "support/scoped_env.hpp"
-#include "support/scripted_server.hpp"
+#include "environment/scoped_env.hpp"
+#include "servers/fixture_server.hpp"
+#include "servers/loopback_server.hpp"
+#include "servers/scripted_server.hpp"
 #include "valmora/web_client/web_client_config.hpp"
 
 namespace valmora::web_client {
 namespace {
 
-using testing::FixtureServer;
-using testing::RecordedRequest;
+using test_support::FixtureServer;
+using test_support::RecordedRequest;
 
 std::optional<std::string> header_of(const RecordedRequest& request, std::string name) {
   const auto lower = [](std::string text) {
@@ -48,7 +48,7 @@ class ExchangeTest : public ::testing::Test {
     return std::move(built).value();
   }
 
-  testing::ScopedEnv env_;
+  test_support::ScopedEnv env_;
   FixtureServer server_;
 };
 
@@ -135,7 +135,7 @@ TEST_F(ExchangeTest, BodiesHaveAGigabyteLimitByDefaultAndZeroMeansNone) {
 
 TEST_F(ExchangeTest, SendsAcceptAnyAndNothingElseByDefault) {
   // The request exactly as it goes over the wire.
-  testing::ScriptedServer raw("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+  test_support::ScriptedServer raw("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
   ASSERT_TRUE(raw.ok());
   WebClientConfig config;
   config.base_uri = raw.url("/");
@@ -152,7 +152,7 @@ TEST_F(ExchangeTest, SendsAcceptAnyAndNothingElseByDefault) {
 }
 
 TEST_F(ExchangeTest, SendsTheAcceptEncodingExactlyAsConfigured) {
-  testing::ScriptedServer raw("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+  test_support::ScriptedServer raw("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
   ASSERT_TRUE(raw.ok());
   for (const std::string value : {"gzip", "GZip ,\tbr,zstd , deflate,identity"}) {
     SCOPED_TRACE(value);
@@ -292,7 +292,7 @@ TEST_F(ExchangeTest, TimeOutsBeyondTheLibraryRangeMeanNoLimit) {
 }
 
 TEST_F(ExchangeTest, EachFailureIsDescribedAndTheNextRequestWorks) {
-  const std::uint16_t closed_port = testing::free_port();
+  const std::uint16_t closed_port = test_support::free_port();
   struct Case {
     std::string name;
     std::string url;

@@ -4,19 +4,19 @@
 #include <string>
 #include <vector>
 
-#include "support/fixture_server.hpp"
-#include "support/processes.hpp"
-#include "support/proxy_servers.hpp"
-#include "support/scoped_env.hpp"
-#include "support/test_pki.hpp"
+#include "environment/scoped_env.hpp"
+#include "peers/proxy_servers.hpp"
+#include "pki/test_pki.hpp"
+#include "servers/fixture_server.hpp"
+#include "servers/loopback_server.hpp"
 #include "valmora/web_client/web_client_config.hpp"
 
 namespace valmora::web_client {
 namespace {
 
-using testing::FixtureServer;
-using testing::kProxiedFrom;
-using testing::test_pki;
+using test_support::FixtureServer;
+using test_support::kProxiedFrom;
+using test_support::test_pki;
 
 url::Url parse(const std::string& text) { return *url::Url::parse(text); }
 
@@ -50,13 +50,13 @@ class ProxyTest : public ::testing::Test {
     return server.requests().back().remote_addr == kProxiedFrom;
   }
 
-  testing::ScopedEnv env_;
+  test_support::ScopedEnv env_;
   FixtureServer http_;
   FixtureServer https_{test_pki().server_cert, test_pki().server_key};
 };
 
 TEST_F(ProxyTest, AnHttpProxyCarriesPlainRequestsAndTunnelsHttps) {
-  testing::Tinyproxy tinyproxy;
+  test_support::Tinyproxy tinyproxy;
   ASSERT_TRUE(tinyproxy.ok());
   // The host:port form names an HTTP proxy.
   const WebClient web = client("127.0.0.1:" + std::to_string(tinyproxy.port()));
@@ -70,12 +70,13 @@ TEST_F(ProxyTest, AnHttpProxyCarriesPlainRequestsAndTunnelsHttps) {
 }
 
 TEST_F(ProxyTest, ATunnelThatTheProxyCannotOpenFailsTheRequest) {
-  testing::Tinyproxy tinyproxy;
+  test_support::Tinyproxy tinyproxy;
   ASSERT_TRUE(tinyproxy.ok());
   const WebClient web = client("http://127.0.0.1:" + std::to_string(tinyproxy.port()));
   // The proxy answers the CONNECT with an error page of its own; that is not
   // a response of the server.
-  const std::string url = "https://127.0.0.1:" + std::to_string(testing::free_port()) + "/text";
+  const std::string url =
+      "https://127.0.0.1:" + std::to_string(test_support::free_port()) + "/text";
   const auto response = web.get(parse(url));
   ASSERT_FALSE(response) << response->status;
   EXPECT_EQ(response.error().message(), "error sending request for url (" + url + ")");
@@ -83,7 +84,7 @@ TEST_F(ProxyTest, ATunnelThatTheProxyCannotOpenFailsTheRequest) {
 }
 
 TEST_F(ProxyTest, SocksProxiesCarryBothSchemes) {
-  testing::Microsocks microsocks;
+  test_support::Microsocks microsocks;
   ASSERT_TRUE(microsocks.ok());
   for (const std::string scheme : {"socks5", "socks5h"}) {
     const WebClient web = client(scheme + "://127.0.0.1:" + std::to_string(microsocks.port()));
@@ -93,7 +94,7 @@ TEST_F(ProxyTest, SocksProxiesCarryBothSchemes) {
 }
 
 TEST_F(ProxyTest, ProxyCredentialsComeFromTheProxyUrl) {
-  testing::Microsocks microsocks("valmora", "s3cret");
+  test_support::Microsocks microsocks("valmora", "s3cret");
   ASSERT_TRUE(microsocks.ok());
   const std::string address = "127.0.0.1:" + std::to_string(microsocks.port());
   EXPECT_TRUE(proxied(client("socks5://valmora:s3cret@" + address), http_));
@@ -105,7 +106,7 @@ TEST_F(ProxyTest, ProxyCredentialsComeFromTheProxyUrl) {
 }
 
 TEST_F(ProxyTest, AProxyThatIsDownFailsTheRequest) {
-  const WebClient web = client("http://127.0.0.1:" + std::to_string(testing::free_port()));
+  const WebClient web = client("http://127.0.0.1:" + std::to_string(test_support::free_port()));
   for (const FixtureServer* server : {&http_, &https_}) {
     const auto response = web.get(parse(server->url("/text")));
     ASSERT_FALSE(response);
@@ -116,12 +117,12 @@ TEST_F(ProxyTest, AProxyThatIsDownFailsTheRequest) {
 }
 
 TEST_F(ProxyTest, WithoutAConfiguredProxyTheEnvironmentNamesOne) {
-  testing::Tinyproxy tinyproxy;
-  testing::Microsocks microsocks;
+  test_support::Tinyproxy tinyproxy;
+  test_support::Microsocks microsocks;
   ASSERT_TRUE(tinyproxy.ok() && microsocks.ok());
   const std::string http_proxy = "http://127.0.0.1:" + std::to_string(tinyproxy.port());
   const std::string socks_proxy = "socks5://127.0.0.1:" + std::to_string(microsocks.port());
-  const std::string dead_proxy = "http://127.0.0.1:" + std::to_string(testing::free_port());
+  const std::string dead_proxy = "http://127.0.0.1:" + std::to_string(test_support::free_port());
   struct Case {
     std::vector<std::pair<std::string, std::string>> variables;
     bool http_proxied;
@@ -150,7 +151,7 @@ TEST_F(ProxyTest, WithoutAConfiguredProxyTheEnvironmentNamesOne) {
       {{{"ALL_PROXY", http_proxy}, {"NO_PROXY", "127.0.0.2,localhost,.example.com"}}, true, true},
   };
   for (const Case& c : cases) {
-    testing::ScopedEnv env;
+    test_support::ScopedEnv env;
     std::string label;
     for (const auto& [name, value] : c.variables) {
       env.set(name, value);
@@ -163,9 +164,9 @@ TEST_F(ProxyTest, WithoutAConfiguredProxyTheEnvironmentNamesOne) {
 }
 
 TEST_F(ProxyTest, AConfiguredProxyIgnoresTheEnvironment) {
-  testing::Tinyproxy tinyproxy;
+  test_support::Tinyproxy tinyproxy;
   ASSERT_TRUE(tinyproxy.ok());
-  const std::string dead_proxy = "http://127.0.0.1:" + std::to_string(testing::free_port());
+  const std::string dead_proxy = "http://127.0.0.1:" + std::to_string(test_support::free_port());
   env_.set("HTTP_PROXY", dead_proxy).set("HTTPS_PROXY", dead_proxy).set("NO_PROXY", "*");
   const WebClient web = client("http://127.0.0.1:" + std::to_string(tinyproxy.port()));
   EXPECT_TRUE(proxied(web, http_));
@@ -173,7 +174,7 @@ TEST_F(ProxyTest, AConfiguredProxyIgnoresTheEnvironment) {
 }
 
 TEST_F(ProxyTest, TheEnvironmentIsReadWhenTheClientIsBuilt) {
-  testing::Tinyproxy tinyproxy;
+  test_support::Tinyproxy tinyproxy;
   ASSERT_TRUE(tinyproxy.ok());
   env_.set("HTTP_PROXY", "http://127.0.0.1:" + std::to_string(tinyproxy.port()));
   const WebClient web = client(std::nullopt);
@@ -184,9 +185,9 @@ TEST_F(ProxyTest, TheEnvironmentIsReadWhenTheClientIsBuilt) {
 // A client given an environment reads its proxies and trust anchors there
 // and never in the process's own, which names a dead proxy and no CA here.
 TEST_F(ProxyTest, AGivenEnvironmentIsReadInsteadOfTheProcesss) {
-  testing::Tinyproxy tinyproxy;
+  test_support::Tinyproxy tinyproxy;
   ASSERT_TRUE(tinyproxy.ok());
-  const std::string dead_proxy = "http://127.0.0.1:" + std::to_string(testing::free_port());
+  const std::string dead_proxy = "http://127.0.0.1:" + std::to_string(test_support::free_port());
   env_.set("HTTP_PROXY", dead_proxy).set("HTTPS_PROXY", dead_proxy).unset("SSL_CERT_FILE");
   WebClientConfig config;
   config.base_uri = "https://api.example.com/";

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "support/scoped_env.hpp"
-#include "support/scripted_server.hpp"
+#include "environment/scoped_env.hpp"
+#include "servers/scripted_server.hpp"
 #include "valmora/web_client/web_client_config.hpp"
 
 namespace valmora::web_client {
@@ -64,11 +64,11 @@ TEST(ReasonPhraseTest, ComesFromTheServersStatusLine) {
       // An interim head does not lend its phrase to the final one.
       {"HTTP/1.1 100 Carry On\r\n\r\nHTTP/1.1 502", "502 Bad Gateway"},
   };
-  testing::ScopedEnv env;
+  test_support::ScopedEnv env;
   env.without_proxies();
   for (const Case& c : cases) {
-    testing::ScriptedServer server(c.status_line +
-                                   "\r\nContent-Length: 4\r\nConnection: close\r\n\r\nbody");
+    test_support::ScriptedServer server(c.status_line +
+                                        "\r\nContent-Length: 4\r\nConnection: close\r\n\r\nbody");
     ASSERT_TRUE(server.ok());
     WebClientConfig config;
     config.base_uri = server.url("/");
@@ -85,11 +85,13 @@ TEST(ReasonPhraseTest, ComesFromTheServersStatusLine) {
 }
 
 TEST(ReasonPhraseTest, IsTakenAfreshForEachResponseOfARedirect) {
-  testing::ScopedEnv env;
+  test_support::ScopedEnv env;
   env.without_proxies();
-  testing::ScriptedServer target("HTTP/1.1 404\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-  testing::ScriptedServer start("HTTP/1.1 302 Go Elsewhere Now\r\nLocation: " + target.url("/x") +
-                                "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+  test_support::ScriptedServer target(
+      "HTTP/1.1 404\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+  test_support::ScriptedServer start(
+      "HTTP/1.1 302 Go Elsewhere Now\r\nLocation: " + target.url("/x") +
+      "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
   WebClientConfig config;
   config.base_uri = start.url("/");
   const auto web = WebClientConfig::build(config);

@@ -4,17 +4,17 @@
 #include <string>
 #include <thread>
 
-#include "support/http2_script_server.hpp"
-#include "support/nginx_server.hpp"
-#include "support/scoped_env.hpp"
-#include "support/test_pki.hpp"
+#include "environment/scoped_env.hpp"
+#include "peers/nginx_server.hpp"
+#include "pki/test_pki.hpp"
+#include "servers/http2_script_server.hpp"
 #include "valmora/web_client/web_client_config.hpp"
 
 namespace valmora::web_client {
 namespace {
 
-using testing::Http2Ending;
-using testing::test_pki;
+using test_support::Http2Ending;
+using test_support::test_pki;
 
 url::Url parse(const std::string& text) { return *url::Url::parse(text); }
 
@@ -34,7 +34,7 @@ class ReusedConnectionTest : public ::testing::Test {
     env_.without_proxies().set("SSL_CERT_FILE", test_pki().ca_file).unset("SSL_CERT_DIR");
   }
 
-  testing::ScopedEnv env_;
+  test_support::ScopedEnv env_;
 };
 
 // nginx closes a keep-alive connection once it has been idle for the
@@ -47,8 +47,8 @@ class IdleClosedConnectionTest : public ReusedConnectionTest,
 
 TEST_P(IdleClosedConnectionTest, GetsSpacedPastTheIdleTimeAreNeverLost) {
   const bool tls = GetParam();
-  testing::NginxServer nginx("keepalive_timeout 100ms;",
-                             "location / { return 200 '{\"version\":\"2.4.1\"}'; }", tls);
+  test_support::NginxServer nginx("keepalive_timeout 100ms;",
+                                  "location / { return 200 '{\"version\":\"2.4.1\"}'; }", tls);
   ASSERT_TRUE(nginx.ok()) << nginx.error_log();
   const WebClient web = client(nginx.url("/"));
   const url::Url target = parse(nginx.url("/api/version"));
@@ -85,7 +85,7 @@ class Http2EndingTest : public ReusedConnectionTest,
 TEST_P(Http2EndingTest, RefusedStreamsGoAgainOnAFreshConnection) {
   const Http2EndingCase& example = GetParam();
   // Each connection answers its first GET and ends the second.
-  testing::Http2ScriptServer server(1, example.ending, R"({"version":"2.4.1"})");
+  test_support::Http2ScriptServer server(1, example.ending, R"({"version":"2.4.1"})");
   ASSERT_TRUE(server.ok());
   const WebClient web = client(server.url("/"));
   const url::Url target = parse(server.url("/api/version"));

@@ -4,18 +4,19 @@
 #include <fstream>
 #include <string>
 
-#include "support/fixture_server.hpp"
-#include "support/processes.hpp"
-#include "support/scoped_env.hpp"
-#include "support/temp_dir.hpp"
-#include "support/test_pki.hpp"
+#include "environment/scoped_env.hpp"
+#include "environment/temp_dir.hpp"
+#include "pki/test_pki.hpp"
+#include "processes/child_process.hpp"
+#include "servers/fixture_server.hpp"
+#include "servers/loopback_server.hpp"
 #include "valmora/web_client/web_client_config.hpp"
 
 namespace valmora::web_client {
 namespace {
 
-using testing::FixtureServer;
-using testing::test_pki;
+using test_support::FixtureServer;
+using test_support::test_pki;
 
 url::Url parse(const std::string& text) { return *url::Url::parse(text); }
 
@@ -37,7 +38,7 @@ class TlsTest : public ::testing::Test {
     return std::move(built).value();
   }
 
-  testing::ScopedEnv env_;
+  test_support::ScopedEnv env_;
 };
 
 TEST_F(TlsTest, ReusesOneVerifiedConnectionForTenRequests) {
@@ -82,9 +83,9 @@ TEST_F(TlsTest, TrustsOnlyTheSystemStoreWithoutTheVariables) {
 }
 
 TEST_F(TlsTest, TrustsTheDirectoryThatSslCertDirNames) {
-  testing::TempDir directory;
+  test_support::TempDir directory;
   std::filesystem::copy_file(test_pki().ca_file, directory.file("valmora-test-ca.pem"));
-  ASSERT_EQ(testing::run_command({"openssl", "rehash", directory.path().string()}), 0);
+  ASSERT_EQ(test_support::run_command({"openssl", "rehash", directory.path().string()}), 0);
   env_.unset("SSL_CERT_FILE").set("SSL_CERT_DIR", directory.path().string());
   FixtureServer server(test_pki().server_cert, test_pki().server_key);
   ASSERT_TRUE(server.ok());
@@ -95,13 +96,13 @@ TEST_F(TlsTest, TrustsTheDirectoryThatSslCertDirNames) {
 
 // nghttpd speaks nothing but HTTP/2, so an answer shows that ALPN chose h2.
 TEST_F(TlsTest, NegotiatesHttp2) {
-  testing::TempDir docroot;
+  test_support::TempDir docroot;
   std::ofstream(docroot.file("version.json")) << R"({"version":"2.4.1"})";
-  const std::uint16_t port = testing::free_port();
-  testing::ChildProcess nghttpd({"nghttpd", "--address=127.0.0.1",
-                                 "--htdocs=" + docroot.path().string(), std::to_string(port),
-                                 test_pki().server_key, test_pki().server_cert});
-  ASSERT_TRUE(testing::wait_for_port(port));
+  const std::uint16_t port = test_support::free_port();
+  test_support::ChildProcess nghttpd({"nghttpd", "--address=127.0.0.1",
+                                      "--htdocs=" + docroot.path().string(), std::to_string(port),
+                                      test_pki().server_key, test_pki().server_cert});
+  ASSERT_TRUE(test_support::wait_for_port(port));
   const std::string base = "https://127.0.0.1:" + std::to_string(port) + "/";
   const WebClient web = client(base);
 

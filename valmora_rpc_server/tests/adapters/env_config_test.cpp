@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "support/web_client_inspection.hpp"
+#include "web_client_inspection.hpp"
 
 namespace valmora::rpc_server::adapters {
 namespace {

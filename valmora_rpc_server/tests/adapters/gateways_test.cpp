@@ -6,8 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "stub_http_server.hpp"
-#include "test_web_client.hpp"
+#include "api/test_web_client.hpp"
+#include "api/with_url.hpp"
+#include "servers/stub_http_server.hpp"
 #include "valmora/product_api/adapters/out/http/product_price.hpp"
 #include "valmora/product_api/application/get_current_day_product_prices_use_case.hpp"
 #include "valmora/rpc_server/adapters/product_prices_api_gateway.hpp"
@@ -20,18 +21,17 @@
 #include "valmora/vendor_api/application/get_vendors_use_case.hpp"
 #include "valmora/version_api/adapters/http/http_version_source.hpp"
 #include "valmora/version_api/application/get_version_use_case.hpp"
-#include "with_url.hpp"
 
 namespace valmora::rpc_server::adapters {
 namespace {
 
-using api_testing::make_web_client;
-using api_testing::StubAnswer;
-using api_testing::StubHttpServer;
-using api_testing::with_url;
 using product_api::GetCurrentDayProductPricesUseCase;
 using product_api::HttpProductPriceSource;
 using product_api::ProductPricesCurrentDayQuery;
+using test_support::make_web_client;
+using test_support::StubAnswer;
+using test_support::StubHttpServer;
+using test_support::with_url;
 using vendor_api::GetVendorsUseCase;
 using vendor_api::HttpVendorSource;
 using vendor_api::Vendor;

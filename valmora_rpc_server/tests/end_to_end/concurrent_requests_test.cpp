@@ -16,20 +16,21 @@
 #include <string>
 #include <vector>
 
+#include "environment/temp_dir.hpp"
+#include "pki/test_pki.hpp"
+#include "processes/child_process.hpp"
 #include "rpc_lines.hpp"
 #include "server_process.hpp"
-#include "stub_http_server.hpp"
-#include "support/processes.hpp"
-#include "support/temp_dir.hpp"
-#include "support/test_pki.hpp"
+#include "servers/loopback_server.hpp"
+#include "servers/stub_http_server.hpp"
 
 namespace valmora::rpc_server::testing {
 namespace {
 
-using api_testing::StubAnswer;
-using api_testing::StubHttpServer;
 using std::chrono::milliseconds;
-using web_client::testing::test_pki;
+using test_support::StubAnswer;
+using test_support::StubHttpServer;
+using test_support::test_pki;
 
 constexpr const char* kVersionBody = R"({"version":"2.7.1"})";
 constexpr const char* kVersionResult = R"({"version":"2.7.1"})";
@@ -207,17 +208,17 @@ TEST_F(ConcurrentRequestsTest, ReportsAClosedStandardOutputOnceWithRequestsInFli
 // nghttpd speaks HTTP/2 only; its log numbers each connection it accepts.
 // Requests that start together become streams of one connection.
 TEST_F(ConcurrentRequestsTest, SharesOneHttp2ConnectionBetweenRequests) {
-  using web_client::testing::ChildProcess;
-  web_client::testing::TempDir directory;
+  using test_support::ChildProcess;
+  test_support::TempDir directory;
   std::filesystem::create_directories(directory.path() / "api");
   std::ofstream(directory.file("api/version")) << kVersionBody;
   const std::string log = directory.file("nghttpd.log");
-  const std::uint16_t port = web_client::testing::free_port();
+  const std::uint16_t port = test_support::free_port();
   ChildProcess nghttpd(
       {"nghttpd", "--verbose", "--address=127.0.0.1", "--htdocs=" + directory.path().string(),
        std::to_string(port), test_pki().server_key, test_pki().server_cert},
       log);
-  ASSERT_TRUE(web_client::testing::wait_for_port(port));
+  ASSERT_TRUE(test_support::wait_for_port(port));
 
   std::vector<std::string> input;
   std::vector<std::string> expected;

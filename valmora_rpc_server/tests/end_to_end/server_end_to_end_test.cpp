@@ -12,18 +12,15 @@
 #include <utility>
 #include <vector>
 
-#include "refused_port.hpp"
+#include "api/undecodable_answers.hpp"
+#include "pki/test_pki.hpp"
 #include "rpc_lines.hpp"
 #include "server_process.hpp"
-#include "stub_http_server.hpp"
-#include "support/test_pki.hpp"
-#include "undecodable_answers.hpp"
+#include "servers/refused_port.hpp"
+#include "servers/stub_http_server.hpp"
 
 namespace {
 
-using valmora::api_testing::RefusedPort;
-using valmora::api_testing::StubAnswer;
-using valmora::api_testing::StubHttpServer;
 using valmora::rpc_server::testing::direct_environment;
 using valmora::rpc_server::testing::error;
 using valmora::rpc_server::testing::Finished;
@@ -32,7 +29,10 @@ using valmora::rpc_server::testing::lines;
 using valmora::rpc_server::testing::request;
 using valmora::rpc_server::testing::result;
 using valmora::rpc_server::testing::run_server;
-using valmora::web_client::testing::test_pki;
+using valmora::test_support::RefusedPort;
+using valmora::test_support::StubAnswer;
+using valmora::test_support::StubHttpServer;
+using valmora::test_support::test_pki;
 
 constexpr const char* kVersionTarget = "/api/version";
 constexpr const char* kVendorTarget = "/api/vendor-branch";
@@ -253,7 +253,7 @@ std::vector<FailureCase> failure_cases() {
        .https = false,
        .reaches_the_server = false},
   };
-  for (const auto& undecodable : valmora::api_testing::undecodable_answers()) {
+  for (const auto& undecodable : valmora::test_support::undecodable_answers()) {
     cases.push_back({undecodable.name, undecodable.answer, Kind::Invalid,
                      "error decoding response body for url ({url})"});
   }
@@ -357,7 +357,7 @@ TEST_F(ServerEndToEndTest, ABadAnswerLeavesTheNextRequestsUnharmed) {
   ASSERT_TRUE(server.ok());
   answer_the_three_endpoints(server);
   // Ten megabytes that are no JSON at all, between good answers.
-  for (const auto& undecodable : valmora::api_testing::undecodable_answers()) {
+  for (const auto& undecodable : valmora::test_support::undecodable_answers()) {
     if (undecodable.name == "200 with 10 MB of garbage") {
       server.answer_at(kVersionTarget, undecodable.answer);
     }

@@ -16,18 +16,27 @@
 #include <vector>
 
 #include "coded_bodies.hpp"
-#include "fault_server.hpp"
+#include "peers/proxy_servers.hpp"
+#include "pki/test_pki.hpp"
 #include "server_process.hpp"
-#include "stub_http_server.hpp"
-#include "support/proxy_servers.hpp"
-#include "support/test_pki.hpp"
+#include "servers/fault_server.hpp"
+#include "servers/stub_http_server.hpp"
 
 namespace valmora::rpc_server::testing {
 namespace {
 
-using api_testing::StubHttpServer;
-using web_client::testing::test_pki;
-using web_client::testing::Tinyproxy;
+using test_support::FaultConnection;
+using test_support::FaultServer;
+using test_support::good_version_reply;
+using test_support::http_response;
+using test_support::kVersionBody;
+using test_support::kVersionResult;
+using test_support::Reply;
+using test_support::send_bytes;
+
+using test_support::StubHttpServer;
+using test_support::test_pki;
+using test_support::Tinyproxy;
 using namespace std::chrono_literals;
 
 constexpr const char* kVersionPath = "api/version";

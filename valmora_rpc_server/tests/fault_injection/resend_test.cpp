@@ -7,12 +7,20 @@
 #include <string>
 #include <vector>
 
-#include "fault_server.hpp"
 #include "rpc_lines.hpp"
 #include "server_process.hpp"
+#include "servers/fault_server.hpp"
 
 namespace valmora::rpc_server::testing {
 namespace {
+
+using test_support::FaultConnection;
+using test_support::FaultServer;
+using test_support::good_version_reply;
+using test_support::http_response;
+using test_support::kVersionResult;
+using test_support::Reply;
+using test_support::send_bytes;
 
 const std::string kVersionRequest = request("1", "version.get");
 const std::string kVersionResultLine = result("1", std::string(kVersionResult));

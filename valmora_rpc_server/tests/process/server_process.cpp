@@ -14,7 +14,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "support/test_pki.hpp"
+#include "pki/test_pki.hpp"
+#include "processes/child_process.hpp"
 
 extern char** environ;
 
@@ -56,30 +57,13 @@ std::vector<std::string> child_environment(const Launch& launch) {
 bool set_nonblocking(int fd) { return fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK) == 0; }
 
 // Starts the built server with the given descriptors as its standard input,
-// output and error; gives its pid, or -1 when it could not be forked.
+// output and error; gives its pid, or -1 when it could not be started. The
+// test ignores SIGPIPE; the server must set that up itself, and the launcher
+// gives it the default back.
 pid_t start_server(const Launch& launch, int input, int output, int error) {
-  std::vector<std::string> environment = child_environment(launch);
-  std::vector<char*> envp;
-  envp.reserve(environment.size() + 1);
-  for (std::string& entry : environment) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  std::string program = VALMORA_RPC_SERVER_EXE;
-  std::vector<std::string> arguments = launch.arguments;
-  std::vector<char*> argv{program.data()};
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-
-  const pid_t pid = fork();
-  if (pid == 0) {
-    // The test ignores SIGPIPE; the server must set that up itself.
-    (void)signal(SIGPIPE, SIG_DFL);
-    dup2(input, 0);
-    dup2(output, 1);
-    dup2(error, 2);
-    execve(program.c_str(), argv.data(), envp.data());
-    _exit(127);
-  }
-  return pid;
+  std::vector<std::string> argv{VALMORA_RPC_SERVER_EXE};
+  argv.insert(argv.end(), launch.arguments.begin(), launch.arguments.end());
+  return test_support::start_process({argv, child_environment(launch), {input, output, error}});
 }
 
 }  // namespace
@@ -179,7 +163,7 @@ Finished run_server(const Launch& launch) {
 
 Launch::Environment direct_environment(const std::string& base_uri) {
   Launch::Environment environment = {{"VALMORA_BASE_URI", base_uri},
-                                     {"SSL_CERT_FILE", web_client::testing::test_pki().ca_file},
+                                     {"SSL_CERT_FILE", test_support::test_pki().ca_file},
                                      {"SSL_CERT_DIR", std::nullopt}};
   for (const char* name : {"ALL_PROXY", "all_proxy", "HTTP_PROXY", "http_proxy", "https_proxy",
                            "NO_PROXY", "no_proxy"}) {
