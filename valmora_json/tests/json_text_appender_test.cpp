@@ -49,8 +49,10 @@ TEST(JsonTextAppenderTest, GivesTheWritersTextAcrossBufferEdges) {
   EXPECT_TRUE(appended == expected);
 }
 
-// A writer that never calls flush() still leaves the whole text behind.
-TEST(JsonTextAppenderTest, HandsOverTheBufferedTailWhenItGoes) {
+// The tail is handed over by the owner's flush(), never by the destructor,
+// which must not throw: an appender that goes unflushed (a writer unwound by
+// an exception) leaves nothing half-written behind.
+TEST(JsonTextAppenderTest, HandsOverTheBufferedTailOnlyWhenFlushed) {
   std::string out = "[";
   {
     JsonTextAppender appender(out);
@@ -58,6 +60,12 @@ TEST(JsonTextAppenderTest, HandsOverTheBufferedTailWhenItGoes) {
     appender.raw(",");
     appender.integer(42);
     EXPECT_EQ(out, "[");  // still buffered
+    appender.flush();
+  }
+  EXPECT_EQ(out, "[\"tail\",42");
+  {
+    JsonTextAppender abandoned(out);
+    abandoned.raw(",\"lost\"");
   }
   EXPECT_EQ(out, "[\"tail\",42");
 }

@@ -32,7 +32,8 @@ std::size_t streamed_size(const StreamedJson& streamed) {
   {
     json::JsonTextAppender appender(pieces, &Counter::spill, &counter, kPieceSize);
     streamed.write(appender);
-  }  // the appender hands over its tail as it goes
+    appender.flush();
+  }
   return counter.bytes + pieces.size();
 }
 
@@ -48,6 +49,7 @@ std::variant<std::string, std::size_t> result_text(const RpcResult& result, std:
   {
     json::JsonTextAppender appender(text);
     streamed.write(appender);
+    appender.flush();
   }
   return text;
 }

@@ -78,6 +78,7 @@ TEST(ToolCallAnswer, StreamedResultGivesTheSameTextAsTheJsonRpcServer) {
   {
     valmora::json::JsonTextAppender out(expected);
     valmora::rpc_server::application::vendors_result(std::move(same)).write(out);
+    out.flush();
   }
   const JsonValue answer = parsed(answer_line(streamed, 1 << 20));
   const JsonValue& result = member(answer, "result");

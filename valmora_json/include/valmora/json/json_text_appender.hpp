@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <exception>
 #include <string>
 #include <string_view>
 
@@ -32,11 +31,10 @@ class JsonTextAppender {
   JsonTextAppender(const JsonTextAppender&) = delete;
   JsonTextAppender& operator=(const JsonTextAppender&) = delete;
 
-  // A writer unwound by an exception has abandoned its text: the tail is
-  // dropped then rather than risk a second exception here.
-  ~JsonTextAppender() {
-    if (std::uncaught_exceptions() == uncaught_at_start_) flush();
-  }
+  // The owner calls flush() once its text is whole: flushing may allocate,
+  // and a destructor must not throw. An appender that goes without it (a
+  // writer unwound by an exception) drops its buffered tail.
+  ~JsonTextAppender() = default;
 
   // Appends `text` as it stands: punctuation, quoted member names.
   void raw(std::string_view text) {
@@ -91,7 +89,6 @@ class JsonTextAppender {
   std::size_t spill_size_ = 0;
   std::array<char, kCapacity> buffer_;  // only the first `used_` bytes are set
   std::size_t used_ = 0;
-  int uncaught_at_start_ = std::uncaught_exceptions();
 };
 
 }  // namespace valmora::json

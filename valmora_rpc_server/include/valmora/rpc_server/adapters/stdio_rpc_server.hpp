@@ -88,7 +88,8 @@ Result<std::size_t, ProcessError> write_response(Sink& output,
   {
     json::JsonTextAppender appender(pieces, &StreamToSink<Sink>::spill, &stream, kAnswerPieceSize);
     streamed->write(appender);
-  }  // the appender hands over its tail as it goes
+    appender.flush();
+  }
   pieces += frame.after;
   StreamToSink<Sink>::spill(&stream, pieces);
   VALMORA_TRY(std::move(stream.status));
