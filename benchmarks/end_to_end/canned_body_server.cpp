@@ -34,9 +34,9 @@
 #include <string_view>
 #include <thread>
 
+#include "bodies/gzip_body.hpp"
 #include "canned_answers.hpp"
 #include "canned_bodies.hpp"
-#include "gzip_body.hpp"
 #include "http1_connection.hpp"
 #include "http2_connection.hpp"
 #include "servers/loopback_server.hpp"
@@ -126,8 +126,8 @@ int main(int argc, char** argv) {
   add("/prices/1000", price_page_of_items(1000));
   const std::string large_page = price_page_of_bytes(std::strtoull(argv[3], nullptr, 10));
   add("/prices/large", large_page);
-  g_answers.gzip_by_path.emplace("/prices/large",
-                                 make_answer(200, gzip_compress(large_page), "gzip"));
+  g_answers.gzip_by_path.emplace(
+      "/prices/large", make_answer(200, valmora::test_support::gzip_compress(large_page), "gzip"));
   add("/prices/large-small-items", small_item_price_page_of_bytes(large_page.size()));
   if (argc >= 5) g_answers.delay = std::chrono::milliseconds(std::strtoul(argv[4], nullptr, 10));
   if (argc == 6) g_answers.bytes_per_second = std::strtoull(argv[5], nullptr, 10);

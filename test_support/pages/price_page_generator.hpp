@@ -32,32 +32,32 @@ class PricePageGenerator {
 
   // A page of as many items as it takes to reach `bytes` bytes.
   std::string page_of_bytes(std::size_t bytes) {
-    std::string body;
-    body.reserve(bytes + 4096);
-    open_page(body, bytes / 1500);
-    for (std::size_t i = 0; body.size() < bytes; ++i) {
-      if (i > 0) body += ',';
-      append_item(body, i);
-    }
-    body += "]}";
-    return body;
+    return page_until(bytes, 1500, &PricePageGenerator::append_item);
   }
 
   // A page of the second shape, of as many small items as it takes to reach
   // `bytes` bytes.
   std::string small_item_page_of_bytes(std::size_t bytes) {
+    return page_until(bytes, 1100, &PricePageGenerator::append_small_item);
+  }
+
+ private:
+  using AppendItem = void (PricePageGenerator::*)(std::string& body, std::size_t index);
+
+  // Items made by `append` until the page holds `bytes` bytes; its size
+  // member guesses the count from `item_bytes`, an item's usual size.
+  std::string page_until(std::size_t bytes, std::size_t item_bytes, AppendItem append) {
     std::string body;
     body.reserve(bytes + 4096);
-    open_page(body, bytes / 1100);
+    open_page(body, bytes / item_bytes);
     for (std::size_t i = 0; body.size() < bytes; ++i) {
       if (i > 0) body += ',';
-      append_small_item(body, i);
+      (this->*append)(body, i);
     }
     body += "]}";
     return body;
   }
 
- private:
   std::uint64_t next() {
     state_ = state_ * 6364136223846793005u + 1442695040888963407u;
     return state_ >> 33;

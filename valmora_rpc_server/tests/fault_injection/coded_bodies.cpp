@@ -1,5 +1,7 @@
 #include "coded_bodies.hpp"
 
+#include "bodies/gzip_body.hpp"
+
 #include <zlib.h>
 
 #include <initializer_list>
@@ -39,21 +41,7 @@ std::string zstd_of_version_body() {
 }
 
 std::string gzip_of(std::string_view text) {
-  z_stream stream{};
-  // 15 window bits, plus 16 for the gzip wrapper.
-  if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) !=
-      Z_OK) {
-    return {};
-  }
-  std::string out(deflateBound(&stream, static_cast<uLong>(text.size())), '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  stream.avail_in = static_cast<uInt>(text.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  const int result = deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return result == Z_STREAM_END ? out : std::string();
+  return test_support::gzip_compress(text, Z_BEST_COMPRESSION);
 }
 
 }  // namespace valmora::rpc_server::testing

@@ -1,17 +1,16 @@
-#include "gzip_body.hpp"
+#include "bodies/gzip_body.hpp"
 
 #include <zlib.h>
 
 #include <stdexcept>
 
-namespace valmora::end_to_end {
+namespace valmora::test_support {
 
-std::string gzip_compress(std::string_view body) {
+std::string gzip_compress(std::string_view body, int level) {
   z_stream stream{};
   // 15 bits of window, plus 16 for a gzip header and trailer instead of zlib's.
   constexpr int kGzipWindowBits = 15 + 16;
-  if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kGzipWindowBits, 8,
-                   Z_DEFAULT_STRATEGY) != Z_OK) {
+  if (deflateInit2(&stream, level, Z_DEFLATED, kGzipWindowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
     throw std::runtime_error("zlib could not start compressing");
   }
   std::string compressed(deflateBound(&stream, body.size()), '\0');
@@ -27,4 +26,4 @@ std::string gzip_compress(std::string_view body) {
   return compressed;
 }
 
-}  // namespace valmora::end_to_end
+}  // namespace valmora::test_support
