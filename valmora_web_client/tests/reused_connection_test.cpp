@@ -4,6 +4,7 @@
 #include <string>
 #include <thread>
 
+#include "api/test_web_client.hpp"
 #include "environment/scoped_env.hpp"
 #include "peers/nginx_server.hpp"
 #include "pki/test_pki.hpp"
@@ -18,14 +19,7 @@ using test_support::test_pki;
 
 url::Url parse(const std::string& text) { return *url::Url::parse(text); }
 
-WebClient client(const std::string& base_uri) {
-  WebClientConfig config;
-  config.base_uri = base_uri;
-  config.timeout = Milliseconds(10000);
-  auto built = WebClientConfig::build(config);
-  EXPECT_TRUE(built);
-  return std::move(built).value();
-}
+WebClient client(const std::string& base_uri) { return test_support::make_web_client(base_uri); }
 
 class ReusedConnectionTest : public ::testing::Test {
  protected:

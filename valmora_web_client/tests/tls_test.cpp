@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 
+#include "api/test_web_client.hpp"
 #include "environment/scoped_env.hpp"
 #include "environment/temp_dir.hpp"
 #include "pki/test_pki.hpp"
@@ -30,12 +31,7 @@ class TlsTest : public ::testing::Test {
   }
 
   static WebClient client(const std::string& base_uri) {
-    WebClientConfig config;
-    config.base_uri = base_uri;
-    config.timeout = Milliseconds(10000);
-    auto built = WebClientConfig::build(config);
-    EXPECT_TRUE(built);
-    return std::move(built).value();
+    return test_support::make_web_client(base_uri);
   }
 
   test_support::ScopedEnv env_;
