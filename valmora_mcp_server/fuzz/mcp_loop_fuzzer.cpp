@@ -1,0 +1,118 @@
+// libFuzzer entry for the MCP loop fed arbitrary bytes: it reads to the end
+// (bytes that are not UTF-8 are a parse error, not the end), every line it
+// writes is one JSON-RPC 2.0 answer, and no line gets more than one answer.
+// Reads and writes come in pieces of varying sizes, as pipes deliver them.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "valmora/json/json_parse.hpp"
+#include "valmora/mcp_server/stdio_mcp_server.hpp"
+#include "valmora/rpc_server/adapters/line_text.hpp"
+#include "valmora/rpc_server/application/product_prices_current_day_params.hpp"
+
+namespace {
+
+using valmora::Result;
+using valmora::json::JsonValue;
+using valmora::rpc_server::ProcessError;
+using valmora::rpc_server::domain::RpcRequest;
+using valmora::rpc_server::domain::RpcResponse;
+
+// Piece sizes from 1 to 64 bytes, drawn from a small generator seeded by the input.
+struct PieceSizes {
+  std::uint32_t state;
+  std::size_t next() {
+    state = state * 1103515245U + 12345U;
+    return 1 + (state >> 16) % 64;
+  }
+};
+
+struct PieceSource {
+  std::string_view bytes;
+  PieceSizes sizes;
+  Result<std::size_t, ProcessError> read(std::span<char> buffer) {
+    const std::size_t count = std::min({sizes.next(), buffer.size(), bytes.size()});
+    if (count > 0) std::memcpy(buffer.data(), bytes.data(), count);
+    bytes.remove_prefix(count);
+    return count;
+  }
+};
+
+struct PieceSink {
+  std::string* written;
+  PieceSizes sizes;
+  Result<std::size_t, ProcessError> write(std::span<const char> bytes) {
+    const std::size_t count = std::min(sizes.next(), bytes.size());
+    written->append(bytes.data(), count);
+    return count;
+  }
+  static Result<void, ProcessError> flush() { return {}; }
+};
+
+// Answers the prices tool through its params check and echoes the rest, as
+// an object, which is what a tool's result must be.
+struct EchoHandler {
+  static RpcResponse handle_request(RpcRequest request) {
+    if (request.method == "product-prices.current-day.get") {
+      auto query =
+          valmora::rpc_server::application::product_prices_query_from_params(request.params);
+      if (!query) return RpcResponse::invalid_params(std::move(request.id), query.error());
+    }
+    JsonValue result = request.params && request.params->is_object()
+                           ? std::move(*request.params)
+                           : JsonValue(valmora::json::JsonObject());
+    return RpcResponse{std::move(request.id), std::move(result), std::nullopt};
+  }
+};
+
+// The lines the loop reads that are not blank: the most answers it may give.
+std::size_t answerable_lines(std::string_view input) {
+  std::size_t lines = 0;
+  while (!input.empty()) {
+    const std::size_t feed = input.find('\n');
+    std::string_view line = input.substr(0, feed);
+    input = feed == std::string_view::npos ? std::string_view() : input.substr(feed + 1);
+    if (feed != std::string_view::npos && !line.empty() && line.back() == '\r') {
+      line.remove_suffix(1);
+    }
+    if (!valmora::rpc_server::adapters::is_blank_line(line)) ++lines;
+  }
+  return lines;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const auto seed = static_cast<std::uint32_t>(size * 2654435761U);
+  std::string output;
+  const std::size_t running_calls = 1 + seed % 8;
+  const auto run =
+      valmora::mcp_server::run_mcp_with_io(EchoHandler{}, PieceSource{input, PieceSizes{seed}},
+                                           PieceSink{&output, PieceSizes{~seed}}, running_calls);
+  if (!run) __builtin_trap();
+
+  std::size_t answers = 0;
+  std::string_view rest = output;
+  while (!rest.empty()) {
+    const std::size_t feed = rest.find('\n');
+    if (feed == std::string_view::npos) __builtin_trap();  // every answer ends its line
+    auto answer = valmora::json::parse_json(rest.substr(0, feed));
+    if (!answer || !answer->is_object()) __builtin_trap();
+    const auto& object = answer->as_object();
+    const JsonValue* version = object.find("jsonrpc");
+    if (version == nullptr || !(*version == JsonValue("2.0"))) __builtin_trap();
+    if ((object.find("result") == nullptr) == (object.find("error") == nullptr)) __builtin_trap();
+    if (object.find("id") == nullptr) __builtin_trap();
+    rest.remove_prefix(feed + 1);
+    ++answers;
+  }
+  if (answers > answerable_lines(input)) __builtin_trap();
+  return 0;
+}
