@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "api/handed_through.hpp"
 #include "api/test_web_client.hpp"
 #include "servers/stub_http_server.hpp"
 #include "valmora/vendor_api/adapters/http/http_vendor_source.hpp"
@@ -45,18 +46,8 @@ TEST(GetVendorsUseCaseTest, HandsTheOutcomeThroughUnchanged) {
       fail(VendorError::invalid_response("error decoding response body for url (u)")),
       fail(VendorError::source_unavailable("error sending request for url (u)")),
   };
-  for (const Outcome& outcome : outcomes) {
-    const ScriptedSource source{outcome};
-    const GetVendorsUseCase use_case(source);
-    const Outcome result = use_case.execute();
-    ASSERT_EQ(result.has_value(), outcome.has_value());
-    if (result.has_value()) {
-      EXPECT_EQ(result.value(), outcome.value());
-    } else {
-      EXPECT_EQ(result.error(), outcome.error());
-    }
-    EXPECT_EQ(*source.calls, 1);  // the copy in the use case shares the count
-  }
+  test_support::expect_outcomes_handed_through<GetVendorsUseCase<ScriptedSource>, ScriptedSource>(
+      outcomes);
 }
 
 TEST(GetVendorsUseCaseTest, RunsOverTheHttpSource) {
