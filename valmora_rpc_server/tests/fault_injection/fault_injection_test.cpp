@@ -293,11 +293,10 @@ TEST_F(FaultInjectionTest, KeptAliveConnectionsClosedByTheRemoteAreReplaced) {
   };
   for (const CloseCase& c : cases) {
     SCOPED_TRACE(c.name);
-    FaultServer server;
-    ASSERT_TRUE(server.ok());
-    for (const Reply& reply : c.replies) server.queue(reply);
-    ServerSession session(direct_environment(server.base_uri()));
-    ASSERT_TRUE(session.ok());
+    ServerOverFaults over(c.replies);
+    ASSERT_TRUE(over.ok());
+    FaultServer& server = over.server;
+    ServerSession& session = over.session;
     EXPECT_EQ(session.ask(kVersionRequest), kVersionResultLine);
     // Let the close reach the client before it asks again.
     std::this_thread::sleep_for(200ms);

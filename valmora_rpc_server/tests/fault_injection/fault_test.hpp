@@ -7,8 +7,10 @@
 
 #include <csignal>
 #include <string>
+#include <vector>
 
 #include "rpc_lines.hpp"
+#include "server_process.hpp"
 #include "servers/fault_server.hpp"
 
 namespace valmora::rpc_server::testing {
@@ -35,6 +37,24 @@ inline std::string error_line(const std::string& message) { return error("1", -3
 class FaultTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { (void)std::signal(SIGPIPE, SIG_IGN); }
+};
+
+// The server under test with a fault server for its remote, which gives
+// `replies` in turn. The replies are queued before the server starts, so
+// not even its first request can find the queue empty.
+struct ServerOverFaults {
+  explicit ServerOverFaults(const std::vector<Reply>& replies) : session(queued(server, replies)) {}
+
+  bool ok() const { return server.ok() && session.ok(); }
+
+  FaultServer server;
+  ServerSession session;
+
+ private:
+  static Launch::Environment queued(FaultServer& server, const std::vector<Reply>& replies) {
+    for (const Reply& reply : replies) server.queue(reply);
+    return direct_environment(server.base_uri());
+  }
 };
 
 }  // namespace valmora::rpc_server::testing

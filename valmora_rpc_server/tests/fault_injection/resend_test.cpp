@@ -104,11 +104,10 @@ TEST_F(ResendTest, OtherFailuresAreAskedOnce) {
   };
   for (const OnceCase& c : cases) {
     SCOPED_TRACE(c.name);
-    FaultServer server;
-    ASSERT_TRUE(server.ok());
-    for (const Reply& reply : c.replies) server.queue(reply);
-    ServerSession session(direct_environment(server.base_uri()));
-    ASSERT_TRUE(session.ok());
+    ServerOverFaults over(c.replies);
+    ASSERT_TRUE(over.ok());
+    FaultServer& server = over.server;
+    ServerSession& session = over.session;
     const std::string url = server.base_uri() + "api/version";
     EXPECT_EQ(session.ask(kVersionRequest), with_url(c.first_answer, url));
     EXPECT_EQ(session.ask(kVersionRequest), with_url(c.second_answer, url));
