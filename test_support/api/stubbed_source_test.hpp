@@ -12,23 +12,18 @@ namespace valmora::test_support {
 
 // A fixture for the tests of an HTTP source: each test gets its own stub
 // remote, so the answers one test sets never reach another, and sources of
-// type `Source` that ask it at the endpoint's usual path or at another.
-template <typename Source>
+// type `Source` that ask it at the endpoint's `usual_path` or at another.
+template <typename Source, const char* usual_path>
 class StubbedSourceTest : public ::testing::Test {
  protected:
-  explicit StubbedSourceTest(std::string usual_path) : usual_path_(std::move(usual_path)) {}
-
   void SetUp() override { ASSERT_TRUE(server_.ok()); }
 
-  Source source() const { return source(usual_path_); }
+  Source source() const { return source(usual_path); }
   Source source(std::string path) const {
     return Source(make_web_client(server_.base_uri()), std::move(path));
   }
 
   StubHttpServer server_;
-
- private:
-  std::string usual_path_;
 };
 
 }  // namespace valmora::test_support

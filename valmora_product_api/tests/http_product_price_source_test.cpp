@@ -3,22 +3,20 @@
 #include <string>
 #include <vector>
 
-#include "api/source_failure_checks.hpp"
+#include "api/source_checks.hpp"
 #include "api/stubbed_source_test.hpp"
 #include "api/test_web_client.hpp"
-#include "servers/refused_port.hpp"
 #include "servers/stub_http_server.hpp"
 #include "valmora/product_api/adapters/out/http/product_price.hpp"
 
 namespace valmora::product_api {
 namespace {
 
-using test_support::expect_failure;
 using test_support::make_web_client;
 using test_support::StubAnswer;
 using Kind = ProductPriceError::Kind;
 
-constexpr const char* kPath = "api/product-prices/current-day";
+constexpr char kPath[] = "api/product-prices/current-day";
 constexpr const char* kTarget =
     "/api/product-prices/current-day?branchIds=12%2C34&sortOrder=asc&page=0&size=20";
 constexpr const char* kEmptyPage = R"({"page":0,"size":20,"count":0,"content":[]})";
@@ -32,10 +30,7 @@ ProductPricesCurrentDayQuery usual_query() {
       .build();
 }
 
-class HttpProductPriceSourceTest : public test_support::StubbedSourceTest<HttpProductPriceSource> {
- protected:
-  HttpProductPriceSourceTest() : StubbedSourceTest(kPath) {}
-};
+using HttpProductPriceSourceTest = test_support::StubbedSourceTest<HttpProductPriceSource, kPath>;
 
 TEST_F(HttpProductPriceSourceTest, SendsTheQueryFormEncodedAfterThePath) {
   struct Case {
@@ -183,12 +178,10 @@ TEST_F(HttpProductPriceSourceTest, StatusAndBodyFailures) {
 }
 
 TEST_F(HttpProductPriceSourceTest, AnyUndecodableAnswerIsOneInvalidResponse) {
-  const std::string expected =
-      "Product prices response is invalid: error decoding response body for url (" +
-      server_.url(kTarget) + ")";
-  test_support::expect_undecodable_answers_refused(server_, Kind::InvalidResponse, expected, [&] {
-    return source().get_current_day_product_prices(usual_query());
-  });
+  test_support::expect_undecodable_answers_refused(
+      server_, Kind::InvalidResponse,
+      "Product prices response is invalid: error decoding response body for url ({url})",
+      server_.url(kTarget), [&] { return source().get_current_day_product_prices(usual_query()); });
 }
 
 TEST_F(HttpProductPriceSourceTest, FailuresAfterARedirectNameTheFinalUrl) {
@@ -225,21 +218,16 @@ TEST_F(HttpProductPriceSourceTest, EmptyBranchListIsRefusedBeforeAnythingIsSent)
 }
 
 TEST(HttpProductPriceSourceUnreachableTest, PathAndConnectionFailuresMeanUnavailable) {
-  const test_support::RefusedPort refused;
-  ASSERT_TRUE(refused.ok());
-  const HttpProductPriceSource opaque(make_web_client("mailto:prices@example.com"), kPath);
-  const HttpProductPriceSource closed(make_web_client(refused.base_uri()), kPath);
-
-  const auto unresolved = opaque.get_current_day_product_prices(usual_query());
-  expect_failure(unresolved, Kind::SourceUnavailable,
-                 "Product prices source is unavailable: Invalid path for base URI: "
-                 "api/product-prices/current-day");
-
-  const auto unsent = closed.get_current_day_product_prices(usual_query());
-  expect_failure(
-      unsent, Kind::SourceUnavailable,
-      "Product prices source is unavailable: error sending request for url (http://127.0.0.1:" +
-          std::to_string(refused.port()) + kTarget + ")");
+  test_support::expect_unreachable_is_unavailable<HttpProductPriceSource>(
+      kPath, Kind::SourceUnavailable,
+      {"mailto:prices@example.com",
+       "Product prices source is unavailable: Invalid path for base URI: "
+       "api/product-prices/current-day",
+       "Product prices source is unavailable: error sending request for url ({url}"
+       "api/product-prices/current-day?branchIds=12%2C34&sortOrder=asc&page=0&size=20)"},
+      [](const HttpProductPriceSource& source) {
+        return source.get_current_day_product_prices(usual_query());
+      });
 }
 
 }  // namespace

@@ -3,22 +3,20 @@
 #include <string>
 #include <vector>
 
-#include "api/source_failure_checks.hpp"
+#include "api/source_checks.hpp"
 #include "api/stubbed_source_test.hpp"
 #include "api/test_web_client.hpp"
-#include "servers/refused_port.hpp"
 #include "servers/stub_http_server.hpp"
 #include "valmora/vendor_api/adapters/http/http_vendor_source.hpp"
 
 namespace valmora::vendor_api {
 namespace {
 
-using test_support::expect_failure;
 using test_support::make_web_client;
 using test_support::StubAnswer;
 using Kind = VendorError::Kind;
 
-constexpr const char* kPath = "api/vendor-branch";
+constexpr char kPath[] = "api/vendor-branch";
 
 // One branch in object form with an unknown member, one in positional form.
 constexpr const char* kTwoBranches =
@@ -34,20 +32,10 @@ std::vector<Vendor> two_branches() {
   };
 }
 
-class HttpVendorSourceTest : public test_support::StubbedSourceTest<HttpVendorSource> {
- protected:
-  HttpVendorSourceTest() : StubbedSourceTest(kPath) {}
-};
+using HttpVendorSourceTest = test_support::StubbedSourceTest<HttpVendorSource, kPath>;
 
 TEST_F(HttpVendorSourceTest, GivesTheWholeListInOrder) {
-  struct Case {
-    const char* name;
-    std::string path;
-    StubAnswer answer;
-    std::vector<Vendor> vendors;
-    std::string target;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<test_support::SuccessCase<std::vector<Vendor>>> cases = {
       {"two branches", kPath, {200, kTwoBranches}, two_branches(), "/api/vendor-branch"},
       {"an empty list is a success", kPath, {200, " [ ] "}, {}, "/api/vendor-branch"},
       {"a 302 without Location is the final answer",
@@ -61,15 +49,8 @@ TEST_F(HttpVendorSourceTest, GivesTheWholeListInOrder) {
        {},
        "/api/vendor-branch?active=true"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    server_.answer(c.answer);
-    const std::size_t sent_before = server_.targets().size();
-    const auto result = source(c.path).get_vendor();
-    ASSERT_TRUE(result.has_value()) << result.error().message();
-    EXPECT_EQ(result.value(), c.vendors);
-    test_support::expect_one_more_request(server_, sent_before, c.target);
-  }
+  test_support::expect_successes(
+      server_, cases, [&](const std::string& path) { return source(path).get_vendor(); });
 }
 
 TEST_F(HttpVendorSourceTest, StatusAndBodyFailures) {
@@ -106,27 +87,19 @@ TEST_F(HttpVendorSourceTest, StatusAndBodyFailures) {
 }
 
 TEST_F(HttpVendorSourceTest, AnyUndecodableAnswerIsOneInvalidResponse) {
-  const std::string expected =
-      "Vendor response is invalid: error decoding response body for url (" +
-      server_.url("/api/vendor-branch") + ")";
-  test_support::expect_undecodable_answers_refused(server_, Kind::InvalidResponse, expected,
-                                                   [&] { return source().get_vendor(); });
+  test_support::expect_undecodable_answers_refused(
+      server_, Kind::InvalidResponse,
+      "Vendor response is invalid: error decoding response body for url ({url})",
+      server_.url("/api/vendor-branch"), [&] { return source().get_vendor(); });
 }
 
 TEST(HttpVendorSourceUnreachableTest, PathAndConnectionFailuresMeanUnavailable) {
-  const test_support::RefusedPort refused;
-  ASSERT_TRUE(refused.ok());
-  const HttpVendorSource opaque(make_web_client("mailto:vendors@example.com"), kPath);
-  const HttpVendorSource closed(make_web_client(refused.base_uri()), kPath);
-
-  const auto unresolved = opaque.get_vendor();
-  expect_failure(unresolved, Kind::SourceUnavailable,
-                 "Vendor source is unavailable: Invalid path for base URI: api/vendor-branch");
-
-  const auto unsent = closed.get_vendor();
-  expect_failure(unsent, Kind::SourceUnavailable,
-                 "Vendor source is unavailable: error sending request for url (http://127.0.0.1:" +
-                     std::to_string(refused.port()) + "/api/vendor-branch)");
+  test_support::expect_unreachable_is_unavailable<HttpVendorSource>(
+      kPath, Kind::SourceUnavailable,
+      {"mailto:vendors@example.com",
+       "Vendor source is unavailable: Invalid path for base URI: api/vendor-branch",
+       "Vendor source is unavailable: error sending request for url ({url}api/vendor-branch)"},
+      [](const HttpVendorSource& source) { return source.get_vendor(); });
 }
 
 }  // namespace

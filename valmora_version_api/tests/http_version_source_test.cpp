@@ -3,37 +3,25 @@
 #include <string>
 #include <vector>
 
-#include "api/source_failure_checks.hpp"
+#include "api/source_checks.hpp"
 #include "api/stubbed_source_test.hpp"
 #include "api/test_web_client.hpp"
-#include "servers/refused_port.hpp"
 #include "servers/stub_http_server.hpp"
 #include "valmora/version_api/adapters/http/http_version_source.hpp"
 
 namespace valmora::version_api {
 namespace {
 
-using test_support::expect_failure;
 using test_support::make_web_client;
 using test_support::StubAnswer;
 using Kind = VersionError::Kind;
 
-constexpr const char* kPath = "api/version";
+constexpr char kPath[] = "api/version";
 
-class HttpVersionSourceTest : public test_support::StubbedSourceTest<HttpVersionSource> {
- protected:
-  HttpVersionSourceTest() : StubbedSourceTest(kPath) {}
-};
+using HttpVersionSourceTest = test_support::StubbedSourceTest<HttpVersionSource, kPath>;
 
 TEST_F(HttpVersionSourceTest, GivesTheVersionText) {
-  struct Case {
-    const char* name;
-    std::string path;
-    StubAnswer answer;
-    std::string version;
-    std::string target;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<test_support::SuccessCase<Version>> cases = {
       {"an object with further members",
        kPath,
        {200, R"({"build":{"sha":"ab12","tags":[1,null]},"version":"2.4.1","up":true})"},
@@ -57,15 +45,8 @@ TEST_F(HttpVersionSourceTest, GivesTheVersionText) {
        "x",
        "/meta/api/version?format=json"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    server_.answer(c.answer);
-    const std::size_t sent_before = server_.targets().size();
-    const auto result = source(c.path).get_version();
-    ASSERT_TRUE(result.has_value()) << result.error().message();
-    EXPECT_EQ(result.value(), Version{c.version});
-    test_support::expect_one_more_request(server_, sent_before, c.target);
-  }
+  test_support::expect_successes(
+      server_, cases, [&](const std::string& path) { return source(path).get_version(); });
 }
 
 TEST_F(HttpVersionSourceTest, StatusAndBodyFailures) {
@@ -107,27 +88,19 @@ TEST_F(HttpVersionSourceTest, StatusAndBodyFailures) {
 }
 
 TEST_F(HttpVersionSourceTest, AnyUndecodableAnswerIsOneInvalidResponse) {
-  const std::string expected =
-      "Version response is invalid: error decoding response body for url (" +
-      server_.url("/api/version") + ")";
-  test_support::expect_undecodable_answers_refused(server_, Kind::InvalidResponse, expected,
-                                                   [&] { return source().get_version(); });
+  test_support::expect_undecodable_answers_refused(
+      server_, Kind::InvalidResponse,
+      "Version response is invalid: error decoding response body for url ({url})",
+      server_.url("/api/version"), [&] { return source().get_version(); });
 }
 
 TEST(HttpVersionSourceUnreachableTest, PathAndConnectionFailuresMeanUnavailable) {
-  const test_support::RefusedPort refused;
-  ASSERT_TRUE(refused.ok());
-  const HttpVersionSource opaque(make_web_client("mailto:version@example.com"), kPath);
-  const HttpVersionSource closed(make_web_client(refused.base_uri()), kPath);
-
-  const auto unresolved = opaque.get_version();
-  expect_failure(unresolved, Kind::SourceUnavailable,
-                 "Version source is unavailable: Invalid path for base URI: api/version");
-
-  const auto unsent = closed.get_version();
-  expect_failure(unsent, Kind::SourceUnavailable,
-                 "Version source is unavailable: error sending request for url (http://127.0.0.1:" +
-                     std::to_string(refused.port()) + "/api/version)");
+  test_support::expect_unreachable_is_unavailable<HttpVersionSource>(
+      kPath, Kind::SourceUnavailable,
+      {"mailto:version@example.com",
+       "Version source is unavailable: Invalid path for base URI: api/version",
+       "Version source is unavailable: error sending request for url ({url}api/version)"},
+      [](const HttpVersionSource& source) { return source.get_version(); });
 }
 
 }  // namespace
