@@ -2,9 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace valmora::test_support {
+
+// What the scripted sources of the use-case tests share: a fixed outcome,
+// and a count of the calls that the copy a use case holds shares too.
+template <typename Outcome>
+struct CountingScript {
+  Outcome outcome;
+  std::shared_ptr<int> calls = std::make_shared<int>(0);
+
+  Outcome answer() const {
+    ++*calls;
+    return outcome;
+  }
+};
 
 // Checks that `result` is `expected`: the same value, or the same error.
 template <typename Outcome>

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,14 +15,8 @@ namespace {
 using Outcome = Result<Version, VersionError>;
 
 // Gives a fixed outcome and counts how often it was asked.
-struct ScriptedSource {
-  Outcome outcome;
-  std::shared_ptr<int> calls = std::make_shared<int>(0);
-
-  Outcome get_version() const {
-    ++*calls;
-    return outcome;
-  }
+struct ScriptedSource : test_support::CountingScript<Outcome> {
+  Outcome get_version() const { return answer(); }
 };
 
 struct WrongReturnSource {
