@@ -52,13 +52,11 @@ CompressionSample CompressionRunner::measure_server(const CompressionScenario& s
   if (scenario.gzip) environment.emplace_back("VALMORA_ACCEPT_ENCODING=gzip");
   ServerUnderTest valmora(server_program, environment);
   const std::string line = request_line(kPricesMethod);
-  if (!valmora.exchange(line, 1)) throw std::runtime_error("the server failed on " + scenario.name);
+  valmora.exchange_for(scenario.name, line, 1);
   CompressionSample sample;
   const std::uint64_t sent_before = sent_bytes(canned);
   const std::uint64_t start = now_ns();
-  if (!valmora.exchange(line, scenario.requests)) {
-    throw std::runtime_error("the server failed on " + scenario.name);
-  }
+  valmora.exchange_for(scenario.name, line, scenario.requests);
   sample.wall_ns = now_ns() - start;
   sample.wire_bytes = sent_bytes(canned) - sent_before;
   sample.requests = scenario.requests;

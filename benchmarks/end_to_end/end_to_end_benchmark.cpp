@@ -144,16 +144,12 @@ struct Runner {
   Sample measure_server(const Scenario& scenario) {
     ServerUnderTest valmora(server_program, environment_for(scenario, server, ca_file));
     const std::string line = request_line(scenario.method);
-    if (!valmora.exchange(line, 1 + scenario.requests / 10)) {
-      throw std::runtime_error("the server failed on " + scenario.name);
-    }
+    valmora.exchange_for(scenario.name, line, 1 + scenario.requests / 10);
     Sample sample;
     const std::uint64_t canned_before = canned_server_cpu_ns(probe, server);
     const std::uint64_t cpu_before = process_cpu_ns(valmora.pid());
     const std::uint64_t start = now_ns();
-    if (!valmora.exchange(line, scenario.requests)) {
-      throw std::runtime_error("the server failed on " + scenario.name);
-    }
+    valmora.exchange_for(scenario.name, line, scenario.requests);
     sample.wall_ns = now_ns() - start;
     sample.cpu_ns = process_cpu_ns(valmora.pid()) - cpu_before;
     sample.canned_server_cpu_ns = canned_server_cpu_ns(probe, server) - canned_before;

@@ -80,15 +80,11 @@ Sample LatencyRunner::measure_server(const LatencyScenario& scenario, std::size_
   const std::string line = request_line(kPricesMethod);
   // One full wave first, as a long-running server would have had: the
   // connections that many requests in flight need are open before timing.
-  if (!valmora.exchange(line, in_flight)) {
-    throw std::runtime_error("the server failed on " + scenario.name);
-  }
+  valmora.exchange_for(scenario.name, line, in_flight);
   Sample sample;
   const std::uint64_t cpu_before = process_cpu_ns(valmora.pid());
   const std::uint64_t start = now_ns();
-  if (!valmora.exchange(line, scenario.requests)) {
-    throw std::runtime_error("the server failed on " + scenario.name);
-  }
+  valmora.exchange_for(scenario.name, line, scenario.requests);
   sample.wall_ns = now_ns() - start;
   sample.cpu_ns = process_cpu_ns(valmora.pid()) - cpu_before;
   sample.requests = scenario.requests;

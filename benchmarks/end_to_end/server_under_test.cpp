@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <stdexcept>
 #include <string_view>
 #include <thread>
 
@@ -44,6 +45,11 @@ bool ServerUnderTest::exchange(const std::string& line, std::size_t count) {
   const bool read = read_answers(count);
   writer.join();
   return read;
+}
+
+void ServerUnderTest::exchange_for(const std::string& scenario, const std::string& line,
+                                   std::size_t count) {
+  if (!exchange(line, count)) throw std::runtime_error("the server failed on " + scenario);
 }
 
 bool ServerUnderTest::read_answers(std::size_t count) {

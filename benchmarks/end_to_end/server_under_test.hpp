@@ -21,6 +21,9 @@ class ServerUnderTest {
   // can fill up and stall both sides) and reads the `count` answers. False
   // when an answer is not a success or the server ends early.
   bool exchange(const std::string& line, std::size_t count);
+  // The same, for a run that cannot go on without every answer: throws,
+  // naming `scenario`, where `exchange` gives false.
+  void exchange_for(const std::string& scenario, const std::string& line, std::size_t count);
 
   pid_t pid() const noexcept { return child_.pid; }
 

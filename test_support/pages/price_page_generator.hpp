@@ -110,6 +110,22 @@ class PricePageGenerator {
     body += "]}";
   }
 
+  // An item's opening brace and the members every item starts with: the
+  // keys that name the product, and the report date.
+  static void append_keys(std::string& body, std::size_t index, const std::string& ean_text,
+                          const std::string& company_id, std::size_t internal_id) {
+    body += '{';
+    text(body, "productKey", company_id + "-" + std::to_string(index) + "-" + ean_text);
+    body += ',';
+    text(body, "ean", ean_text);
+    body += ',';
+    text(body, "internalId", std::to_string(internal_id));
+    body += ',';
+    text(body, "companyId", company_id);
+    body += ',';
+    text(body, "reportDate", "2024-05-17");
+  }
+
   void append_item(std::string& body, std::size_t index) {
     static constexpr std::array<std::string_view, 8> kProducts = {
         "Trajno mlijeko 2,8% m.m. 1 l", "\\u010cokolada mlije\\u010dna 100 g",
@@ -121,16 +137,7 @@ class PricePageGenerator {
     const std::string ean_text = std::to_string(ean);
     const std::string company_id = std::to_string(1 + index % 9);
 
-    body += '{';
-    text(body, "productKey", company_id + "-" + std::to_string(index) + "-" + ean_text);
-    body += ',';
-    text(body, "ean", ean_text);
-    body += ',';
-    text(body, "internalId", std::to_string(100000 + index));
-    body += ',';
-    text(body, "companyId", company_id);
-    body += ',';
-    text(body, "reportDate", "2024-05-17");
+    append_keys(body, index, ean_text, company_id, 100000 + index);
 
     body += ",\"productDetails\":{";
     text(body, "productType", "FOOD");
@@ -231,16 +238,7 @@ class PricePageGenerator {
     const std::string ean_text = std::to_string(ean);
     const std::string company_id = std::to_string(1 + index % 7);
 
-    body += '{';
-    text(body, "productKey", company_id + "-" + std::to_string(index) + "-" + ean_text);
-    body += ',';
-    text(body, "ean", ean_text);
-    body += ',';
-    text(body, "internalId", std::to_string(500000 + index));
-    body += ',';
-    text(body, "companyId", company_id);
-    body += ',';
-    text(body, "reportDate", "2024-05-17");
+    append_keys(body, index, ean_text, company_id, 500000 + index);
     unknown_member(body, index);
     // Stock by branch: a list of records the server does not read.
     body += ",\"availability\":[";

@@ -377,25 +377,21 @@ TEST(JsonReaderTest, DecimalsReadAsTheCorrectlyRoundedDouble) {
 }
 
 TEST(JsonReaderTest, CallsOfTheWrongKindOrOrderFail) {
-  {
-    JsonReader reader("1");
-    EXPECT_FALSE(reader.read_string());
-  }
-  {
-    JsonReader reader("{}");
-    EXPECT_FALSE(reader.begin_array());
-  }
-  {
-    JsonReader reader("[]");
-    EXPECT_FALSE(reader.begin_object());
-  }
-  {
-    JsonReader reader("\"a\"");
-    EXPECT_FALSE(reader.read_number());
-  }
-  {
-    JsonReader reader("null");
-    EXPECT_FALSE(reader.read_bool());
+  // A first call that asks for another kind than the text holds.
+  struct WrongKind {
+    std::string_view text;
+    bool (*call)(JsonReader&);  // true when the call succeeded
+  };
+  const std::vector<WrongKind> wrong_kinds = {
+      {"1", [](JsonReader& reader) { return static_cast<bool>(reader.read_string()); }},
+      {"{}", [](JsonReader& reader) { return static_cast<bool>(reader.begin_array()); }},
+      {"[]", [](JsonReader& reader) { return static_cast<bool>(reader.begin_object()); }},
+      {"\"a\"", [](JsonReader& reader) { return static_cast<bool>(reader.read_number()); }},
+      {"null", [](JsonReader& reader) { return static_cast<bool>(reader.read_bool()); }},
+  };
+  for (const WrongKind& c : wrong_kinds) {
+    JsonReader reader(c.text);
+    EXPECT_FALSE(c.call(reader)) << c.text;
   }
   {
     // Two elements read without asking for the second.

@@ -2,6 +2,7 @@
 #include <simdjson.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -26,6 +27,29 @@ const std::string& page_body(std::int64_t which) {
   static const std::string medium = test_support::PricePageGenerator().page_of_items(1000);
   static const std::string large = test_support::PricePageGenerator().page_of_bytes(20u << 20);
   return which == 0 ? small : which == 1 ? medium : large;
+}
+
+// The page `body` decodes to; nothing, with the run skipped, when it does
+// not decode. Timed loops use it too: moving the page out is a few pointer
+// copies beside the decoding.
+std::optional<CurrentDayProductPricesPage> decoded_or_skipped(benchmark::State& state,
+                                                              const std::string& body) {
+  auto decoded = decode_current_day_product_prices_page(body);
+  if (!decoded) {
+    state.SkipWithError(decoded.error().message.c_str());
+    return std::nullopt;
+  }
+  return std::move(*decoded);
+}
+
+// A copy of `page` made outside the timed part, for a step that consumes
+// the page it is given.
+CurrentDayProductPricesPage untimed_copy(benchmark::State& state,
+                                         const CurrentDayProductPricesPage& page) {
+  state.PauseTiming();
+  CurrentDayProductPricesPage copy = page;
+  state.ResumeTiming();
+  return copy;
 }
 
 void set_label(benchmark::State& state, const std::string& body) {
@@ -70,11 +94,8 @@ void BM_ReaderSkipWholeBody(benchmark::State& state) {
 void BM_Decode(benchmark::State& state) {
   const std::string& body = page_body(state.range(0));
   for (auto _ : state) {
-    auto page = decode_current_day_product_prices_page(body);
-    if (!page) {
-      state.SkipWithError(page.error().message.c_str());
-      return;
-    }
+    auto page = decoded_or_skipped(state, body);
+    if (!page) return;
     benchmark::DoNotOptimize(page);
   }
   set_label(state, body);
@@ -85,11 +106,8 @@ void BM_DecodeEncode(benchmark::State& state) {
   const std::string& body = page_body(state.range(0));
   std::size_t written = 0;
   for (auto _ : state) {
-    auto page = decode_current_day_product_prices_page(body);
-    if (!page) {
-      state.SkipWithError(page.error().message.c_str());
-      return;
-    }
+    auto page = decoded_or_skipped(state, body);
+    if (!page) return;
     const json::JsonValue value = to_json_value(std::move(*page));
     std::string text;
     json::write_json(text, value);
@@ -105,11 +123,8 @@ void BM_DecodeEncode(benchmark::State& state) {
 void BM_DecodeWriteDirect(benchmark::State& state) {
   const std::string& body = page_body(state.range(0));
   for (auto _ : state) {
-    auto page = decode_current_day_product_prices_page(body);
-    if (!page) {
-      state.SkipWithError(page.error().message.c_str());
-      return;
-    }
+    auto page = decoded_or_skipped(state, body);
+    if (!page) return;
     std::string text;
     write_page_text(text, *page);
     benchmark::DoNotOptimize(text);
@@ -120,16 +135,10 @@ void BM_DecodeWriteDirect(benchmark::State& state) {
 // Building the result tree alone.
 void BM_ToJsonValue(benchmark::State& state) {
   const std::string& body = page_body(state.range(0));
-  const auto decoded = decode_current_day_product_prices_page(body);
-  if (!decoded) {
-    state.SkipWithError(decoded.error().message.c_str());
-    return;
-  }
+  const std::optional<CurrentDayProductPricesPage> decoded = decoded_or_skipped(state, body);
+  if (!decoded) return;
   for (auto _ : state) {
-    state.PauseTiming();
-    CurrentDayProductPricesPage page = *decoded;
-    state.ResumeTiming();
-    json::JsonValue value = to_json_value(std::move(page));
+    json::JsonValue value = to_json_value(untimed_copy(state, *decoded));
     benchmark::DoNotOptimize(value);
     state.PauseTiming();
     value = json::JsonValue();
@@ -141,12 +150,9 @@ void BM_ToJsonValue(benchmark::State& state) {
 // Writing a built result tree alone.
 void BM_WriteJsonValue(benchmark::State& state) {
   const std::string& body = page_body(state.range(0));
-  auto decoded = decode_current_day_product_prices_page(body);
-  if (!decoded) {
-    state.SkipWithError(decoded.error().message.c_str());
-    return;
-  }
-  const json::JsonValue value = to_json_value(std::move(*decoded));
+  const std::optional<CurrentDayProductPricesPage> decoded = decoded_or_skipped(state, body);
+  if (!decoded) return;
+  const json::JsonValue value = to_json_value(*decoded);
   for (auto _ : state) {
     std::string text;
     json::write_json(text, value);
@@ -158,16 +164,10 @@ void BM_WriteJsonValue(benchmark::State& state) {
 // The encoding half alone: tree building and writing.
 void BM_Encode(benchmark::State& state) {
   const std::string& body = page_body(state.range(0));
-  const auto decoded = decode_current_day_product_prices_page(body);
-  if (!decoded) {
-    state.SkipWithError(decoded.error().message.c_str());
-    return;
-  }
+  const std::optional<CurrentDayProductPricesPage> decoded = decoded_or_skipped(state, body);
+  if (!decoded) return;
   for (auto _ : state) {
-    state.PauseTiming();
-    CurrentDayProductPricesPage page = *decoded;
-    state.ResumeTiming();
-    const json::JsonValue value = to_json_value(std::move(page));
+    const json::JsonValue value = to_json_value(untimed_copy(state, *decoded));
     std::string text;
     json::write_json(text, value);
     benchmark::DoNotOptimize(text);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "api/handed_through.hpp"
 #include "api/test_web_client.hpp"
 #include "servers/stub_http_server.hpp"
 #include "valmora/product_api/adapters/out/http/product_price.hpp"
@@ -61,13 +62,7 @@ TEST(GetCurrentDayProductPricesUseCaseTest, HandsTheQueryAndTheOutcomeThroughUnc
     for (const Outcome& outcome : outcomes) {
       const ScriptedSource source{outcome};
       const GetCurrentDayProductPricesUseCase use_case(source);
-      const Outcome result = use_case.execute(query);
-      ASSERT_EQ(result.has_value(), outcome.has_value());
-      if (result.has_value()) {
-        EXPECT_EQ(result.value(), outcome.value());
-      } else {
-        EXPECT_EQ(result.error(), outcome.error());
-      }
+      test_support::expect_same_outcome(use_case.execute(query), outcome);
       // The copy in the use case shares the list.
       EXPECT_EQ(*source.asked, std::vector<ProductPricesCurrentDayQuery>{query});
     }

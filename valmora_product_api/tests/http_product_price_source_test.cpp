@@ -3,10 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "api/source_checks.hpp"
+#include "api/stubbed_source_test.hpp"
 #include "api/test_web_client.hpp"
-#include "api/undecodable_answers.hpp"
-#include "api/with_url.hpp"
-#include "servers/refused_port.hpp"
 #include "servers/stub_http_server.hpp"
 #include "valmora/product_api/adapters/out/http/product_price.hpp"
 
@@ -15,11 +14,9 @@ namespace {
 
 using test_support::make_web_client;
 using test_support::StubAnswer;
-using test_support::StubHttpServer;
-using test_support::with_url;
 using Kind = ProductPriceError::Kind;
 
-constexpr const char* kPath = "api/product-prices/current-day";
+constexpr char kPath[] = "api/product-prices/current-day";
 constexpr const char* kTarget =
     "/api/product-prices/current-day?branchIds=12%2C34&sortOrder=asc&page=0&size=20";
 constexpr const char* kEmptyPage = R"({"page":0,"size":20,"count":0,"content":[]})";
@@ -33,16 +30,7 @@ ProductPricesCurrentDayQuery usual_query() {
       .build();
 }
 
-class HttpProductPriceSourceTest : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_TRUE(server_.ok()); }
-
-  HttpProductPriceSource source(std::string path = kPath) const {
-    return {make_web_client(server_.base_uri()), std::move(path)};
-  }
-
-  StubHttpServer server_;
-};
+using HttpProductPriceSourceTest = test_support::StubbedSourceTest<HttpProductPriceSource, kPath>;
 
 TEST_F(HttpProductPriceSourceTest, SendsTheQueryFormEncodedAfterThePath) {
   struct Case {
@@ -92,9 +80,7 @@ TEST_F(HttpProductPriceSourceTest, SendsTheQueryFormEncodedAfterThePath) {
     const std::size_t sent_before = server_.targets().size();
     const auto result = source(c.path).get_current_day_product_prices(c.query);
     EXPECT_TRUE(result.has_value()) << result.error().message();
-    const std::vector<std::string> targets = server_.targets();
-    ASSERT_EQ(targets.size(), sent_before + 1);
-    EXPECT_EQ(targets.back(), c.target);
+    test_support::expect_one_more_request(server_, sent_before, c.target);
   }
 }
 
@@ -134,13 +120,7 @@ TEST_F(HttpProductPriceSourceTest, DecodesThePageOfAnyStatusBelow400) {
 }
 
 TEST_F(HttpProductPriceSourceTest, StatusAndBodyFailures) {
-  struct Case {
-    const char* name;
-    StubAnswer answer;
-    Kind kind;
-    std::string message;  // "{url}" stands for the URL of the request
-  };
-  const std::vector<Case> cases = {
+  const std::vector<test_support::FailureCase<Kind>> cases = {
       {"404 with a JSON body",
        {404, R"({"error":"no such branch"})"},
        Kind::NotFound,
@@ -192,29 +172,16 @@ TEST_F(HttpProductPriceSourceTest, StatusAndBodyFailures) {
        Kind::InvalidResponse,
        "Product prices response is invalid: error decoding response body for url ({url})"},
   };
-  const std::string url = server_.url(kTarget);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    server_.answer(c.answer);
-    const auto result = source().get_current_day_product_prices(usual_query());
-    ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error().kind, c.kind);
-    EXPECT_EQ(result.error().message(), with_url(c.message, url));
-  }
+  test_support::expect_failures(server_, cases, server_.url(kTarget), [&] {
+    return source().get_current_day_product_prices(usual_query());
+  });
 }
 
 TEST_F(HttpProductPriceSourceTest, AnyUndecodableAnswerIsOneInvalidResponse) {
-  const std::string expected =
-      "Product prices response is invalid: error decoding response body for url (" +
-      server_.url(kTarget) + ")";
-  for (const test_support::NamedAnswer& c : test_support::undecodable_answers()) {
-    SCOPED_TRACE(c.name);
-    server_.answer(c.answer);
-    const auto result = source().get_current_day_product_prices(usual_query());
-    ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error().kind, Kind::InvalidResponse);
-    EXPECT_EQ(result.error().message(), expected);
-  }
+  test_support::expect_undecodable_answers_refused(
+      server_, Kind::InvalidResponse,
+      "Product prices response is invalid: error decoding response body for url ({url})",
+      server_.url(kTarget), [&] { return source().get_current_day_product_prices(usual_query()); });
 }
 
 TEST_F(HttpProductPriceSourceTest, FailuresAfterARedirectNameTheFinalUrl) {
@@ -251,25 +218,16 @@ TEST_F(HttpProductPriceSourceTest, EmptyBranchListIsRefusedBeforeAnythingIsSent)
 }
 
 TEST(HttpProductPriceSourceUnreachableTest, PathAndConnectionFailuresMeanUnavailable) {
-  const test_support::RefusedPort refused;
-  ASSERT_TRUE(refused.ok());
-  const HttpProductPriceSource opaque(make_web_client("mailto:prices@example.com"), kPath);
-  const HttpProductPriceSource closed(make_web_client(refused.base_uri()), kPath);
-
-  const auto unresolved = opaque.get_current_day_product_prices(usual_query());
-  ASSERT_FALSE(unresolved.has_value());
-  EXPECT_EQ(unresolved.error().kind, Kind::SourceUnavailable);
-  EXPECT_EQ(unresolved.error().message(),
-            "Product prices source is unavailable: Invalid path for base URI: "
-            "api/product-prices/current-day");
-
-  const auto unsent = closed.get_current_day_product_prices(usual_query());
-  ASSERT_FALSE(unsent.has_value());
-  EXPECT_EQ(unsent.error().kind, Kind::SourceUnavailable);
-  EXPECT_EQ(
-      unsent.error().message(),
-      "Product prices source is unavailable: error sending request for url (http://127.0.0.1:" +
-          std::to_string(refused.port()) + kTarget + ")");
+  test_support::expect_unreachable_is_unavailable<HttpProductPriceSource>(
+      kPath, Kind::SourceUnavailable,
+      {"mailto:prices@example.com",
+       "Product prices source is unavailable: Invalid path for base URI: "
+       "api/product-prices/current-day",
+       "Product prices source is unavailable: error sending request for url ({url}"
+       "api/product-prices/current-day?branchIds=12%2C34&sortOrder=asc&page=0&size=20)"},
+      [](const HttpProductPriceSource& source) {
+        return source.get_current_day_product_prices(usual_query());
+      });
 }
 
 }  // namespace

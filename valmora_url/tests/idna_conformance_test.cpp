@@ -40,10 +40,8 @@ std::string repeated_labels() {
 }
 
 TEST(IdnaConformance, IdnaTestV2) {
-  const auto text = testing::read_file(kDataPath);
-  ASSERT_TRUE(text.has_value()) << "cannot open " << kDataPath;
-  const auto data = testing::parse_test_json(*text);
-  ASSERT_TRUE(data.has_value()) << "cannot read " << kDataPath;
+  const auto data = testing::load_test_json(kDataPath);
+  ASSERT_TRUE(data.has_value());
   int passed = 0;
   int total = 0;
   int skipped = 0;

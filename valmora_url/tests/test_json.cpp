@@ -1,5 +1,7 @@
 #include "test_json.hpp"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <fstream>
 #include <sstream>
@@ -25,28 +27,15 @@ class Reader {
     if (c == '[') {
       ++pos_;
       out.kind = TestJson::Kind::Array;
-      skip_space();
-      if (peek(']')) return ++pos_, true;
-      while (true) {
+      return elements(']', [&] {
         out.items.emplace_back();
-        if (!value(out.items.back(), depth + 1)) return false;
-        skip_space();
-        if (peek(',')) {
-          ++pos_;
-        } else if (peek(']')) {
-          ++pos_;
-          return true;
-        } else {
-          return false;
-        }
-      }
+        return value(out.items.back(), depth + 1);
+      });
     }
     if (c == '{') {
       ++pos_;
       out.kind = TestJson::Kind::Object;
-      skip_space();
-      if (peek('}')) return ++pos_, true;
-      while (true) {
+      return elements('}', [&] {
         skip_space();
         std::string name;
         if (!peek('"') || !string(name)) return false;
@@ -55,17 +44,8 @@ class Reader {
         ++pos_;
         out.member_names.push_back(std::move(name));
         out.member_values.emplace_back();
-        if (!value(out.member_values.back(), depth + 1)) return false;
-        skip_space();
-        if (peek(',')) {
-          ++pos_;
-        } else if (peek('}')) {
-          ++pos_;
-          return true;
-        } else {
-          return false;
-        }
-      }
+        return value(out.member_values.back(), depth + 1);
+      });
     }
     if (literal("null")) return out.kind = TestJson::Kind::Null, true;
     if (literal("true")) return out.kind = TestJson::Kind::Bool, out.boolean = true, true;
@@ -88,6 +68,25 @@ class Reader {
 
  private:
   bool peek(char c) const { return pos_ < text_.size() && text_[pos_] == c; }
+  // The elements of an array or an object after its opening bracket, up to
+  // `close`, separated by commas; `element` reads one.
+  template <typename Element>
+  bool elements(char close, const Element& element) {
+    skip_space();
+    if (peek(close)) return ++pos_, true;
+    while (true) {
+      if (!element()) return false;
+      skip_space();
+      if (peek(',')) {
+        ++pos_;
+      } else if (peek(close)) {
+        ++pos_;
+        return true;
+      } else {
+        return false;
+      }
+    }
+  }
   bool literal(std::string_view word) {
     if (text_.substr(pos_, word.size()) != word) return false;
     pos_ += word.size();
@@ -199,6 +198,17 @@ std::optional<std::string> read_file(const std::string& path) {
   std::ostringstream content;
   content << in.rdbuf();
   return content.str();
+}
+
+std::optional<TestJson> load_test_json(const std::string& path) {
+  const std::optional<std::string> text = read_file(path);
+  if (!text.has_value()) {
+    ADD_FAILURE() << "cannot open " << path;
+    return std::nullopt;
+  }
+  std::optional<TestJson> data = parse_test_json(*text);
+  if (!data.has_value()) ADD_FAILURE() << "cannot read " << path;
+  return data;
 }
 
 }  // namespace valmora::url::testing

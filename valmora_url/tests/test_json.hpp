@@ -32,4 +32,8 @@ std::optional<TestJson> parse_test_json(std::string_view text);
 // Reads a whole file; nullopt when it cannot be opened.
 std::optional<std::string> read_file(const std::string& path);
 
+// The data file at `path`, read and parsed; nullopt, after a test failure
+// that names the file and what went wrong, when it cannot be either.
+std::optional<TestJson> load_test_json(const std::string& path);
+
 }  // namespace valmora::url::testing

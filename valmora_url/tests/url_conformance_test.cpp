@@ -124,10 +124,8 @@ std::string run_case(const TestJson& test) {
 }
 
 TEST(UrlConformance, UrlTestData) {
-  const auto text = testing::read_file(kDataPath);
-  ASSERT_TRUE(text.has_value()) << "cannot open " << kDataPath;
-  const auto data = testing::parse_test_json(*text);
-  ASSERT_TRUE(data.has_value()) << "cannot read " << kDataPath;
+  const auto data = testing::load_test_json(kDataPath);
+  ASSERT_TRUE(data.has_value());
   int passed = 0;
   int total = 0;
   for (const TestJson& test : data->items) {

@@ -3,10 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "api/source_checks.hpp"
+#include "api/stubbed_source_test.hpp"
 #include "api/test_web_client.hpp"
-#include "api/undecodable_answers.hpp"
-#include "api/with_url.hpp"
-#include "servers/refused_port.hpp"
 #include "servers/stub_http_server.hpp"
 #include "valmora/vendor_api/adapters/http/http_vendor_source.hpp"
 
@@ -15,11 +14,9 @@ namespace {
 
 using test_support::make_web_client;
 using test_support::StubAnswer;
-using test_support::StubHttpServer;
-using test_support::with_url;
 using Kind = VendorError::Kind;
 
-constexpr const char* kPath = "api/vendor-branch";
+constexpr char kPath[] = "api/vendor-branch";
 
 // One branch in object form with an unknown member, one in positional form.
 constexpr const char* kTwoBranches =
@@ -35,26 +32,10 @@ std::vector<Vendor> two_branches() {
   };
 }
 
-class HttpVendorSourceTest : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_TRUE(server_.ok()); }
-
-  HttpVendorSource source(std::string path = kPath) const {
-    return {make_web_client(server_.base_uri()), std::move(path)};
-  }
-
-  StubHttpServer server_;
-};
+using HttpVendorSourceTest = test_support::StubbedSourceTest<HttpVendorSource, kPath>;
 
 TEST_F(HttpVendorSourceTest, GivesTheWholeListInOrder) {
-  struct Case {
-    const char* name;
-    std::string path;
-    StubAnswer answer;
-    std::vector<Vendor> vendors;
-    std::string target;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<test_support::SuccessCase<std::vector<Vendor>>> cases = {
       {"two branches", kPath, {200, kTwoBranches}, two_branches(), "/api/vendor-branch"},
       {"an empty list is a success", kPath, {200, " [ ] "}, {}, "/api/vendor-branch"},
       {"a 302 without Location is the final answer",
@@ -68,27 +49,12 @@ TEST_F(HttpVendorSourceTest, GivesTheWholeListInOrder) {
        {},
        "/api/vendor-branch?active=true"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    server_.answer(c.answer);
-    const std::size_t sent_before = server_.targets().size();
-    const auto result = source(c.path).get_vendor();
-    ASSERT_TRUE(result.has_value()) << result.error().message();
-    EXPECT_EQ(result.value(), c.vendors);
-    const std::vector<std::string> targets = server_.targets();
-    ASSERT_EQ(targets.size(), sent_before + 1);
-    EXPECT_EQ(targets.back(), c.target);
-  }
+  test_support::expect_successes(
+      server_, cases, [&](const std::string& path) { return source(path).get_vendor(); });
 }
 
 TEST_F(HttpVendorSourceTest, StatusAndBodyFailures) {
-  struct Case {
-    const char* name;
-    StubAnswer answer;
-    Kind kind;
-    std::string message;  // "{url}" stands for the URL of the request
-  };
-  const std::vector<Case> cases = {
+  const std::vector<test_support::FailureCase<Kind>> cases = {
       {"404 with a list", {404, kTwoBranches}, Kind::NotFound, "Vendor not found"},
       {"404 whose body breaks off", StubAnswer(404, kTwoBranches).cut(), Kind::NotFound,
        "Vendor not found"},
@@ -116,49 +82,24 @@ TEST_F(HttpVendorSourceTest, StatusAndBodyFailures) {
        Kind::InvalidResponse,
        "Vendor response is invalid: error decoding response body for url ({url})"},
   };
-  const std::string url = server_.url("/api/vendor-branch");
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    server_.answer(c.answer);
-    const auto result = source().get_vendor();
-    ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error().kind, c.kind);
-    EXPECT_EQ(result.error().message(), with_url(c.message, url));
-  }
+  test_support::expect_failures(server_, cases, server_.url("/api/vendor-branch"),
+                                [&] { return source().get_vendor(); });
 }
 
 TEST_F(HttpVendorSourceTest, AnyUndecodableAnswerIsOneInvalidResponse) {
-  const std::string expected =
-      "Vendor response is invalid: error decoding response body for url (" +
-      server_.url("/api/vendor-branch") + ")";
-  for (const test_support::NamedAnswer& c : test_support::undecodable_answers()) {
-    SCOPED_TRACE(c.name);
-    server_.answer(c.answer);
-    const auto result = source().get_vendor();
-    ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error().kind, Kind::InvalidResponse);
-    EXPECT_EQ(result.error().message(), expected);
-  }
+  test_support::expect_undecodable_answers_refused(
+      server_, Kind::InvalidResponse,
+      "Vendor response is invalid: error decoding response body for url ({url})",
+      server_.url("/api/vendor-branch"), [&] { return source().get_vendor(); });
 }
 
 TEST(HttpVendorSourceUnreachableTest, PathAndConnectionFailuresMeanUnavailable) {
-  const test_support::RefusedPort refused;
-  ASSERT_TRUE(refused.ok());
-  const HttpVendorSource opaque(make_web_client("mailto:vendors@example.com"), kPath);
-  const HttpVendorSource closed(make_web_client(refused.base_uri()), kPath);
-
-  const auto unresolved = opaque.get_vendor();
-  ASSERT_FALSE(unresolved.has_value());
-  EXPECT_EQ(unresolved.error().kind, Kind::SourceUnavailable);
-  EXPECT_EQ(unresolved.error().message(),
-            "Vendor source is unavailable: Invalid path for base URI: api/vendor-branch");
-
-  const auto unsent = closed.get_vendor();
-  ASSERT_FALSE(unsent.has_value());
-  EXPECT_EQ(unsent.error().kind, Kind::SourceUnavailable);
-  EXPECT_EQ(unsent.error().message(),
-            "Vendor source is unavailable: error sending request for url (http://127.0.0.1:" +
-                std::to_string(refused.port()) + "/api/vendor-branch)");
+  test_support::expect_unreachable_is_unavailable<HttpVendorSource>(
+      kPath, Kind::SourceUnavailable,
+      {"mailto:vendors@example.com",
+       "Vendor source is unavailable: Invalid path for base URI: api/vendor-branch",
+       "Vendor source is unavailable: error sending request for url ({url}api/vendor-branch)"},
+      [](const HttpVendorSource& source) { return source.get_vendor(); });
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "api/handed_through.hpp"
 #include "api/test_web_client.hpp"
 #include "servers/stub_http_server.hpp"
 #include "valmora/version_api/adapters/http/http_version_source.hpp"
@@ -15,14 +15,8 @@ namespace {
 using Outcome = Result<Version, VersionError>;
 
 // Gives a fixed outcome and counts how often it was asked.
-struct ScriptedSource {
-  Outcome outcome;
-  std::shared_ptr<int> calls = std::make_shared<int>(0);
-
-  Outcome get_version() const {
-    ++*calls;
-    return outcome;
-  }
+struct ScriptedSource : test_support::CountingScript<Outcome> {
+  Outcome get_version() const { return answer(); }
 };
 
 struct WrongReturnSource {
@@ -45,18 +39,8 @@ TEST(GetVersionUseCaseTest, HandsTheOutcomeThroughUnchanged) {
       fail(VersionError::invalid_response("error decoding response body for url (u)")),
       fail(VersionError::source_unavailable("error sending request for url (u)")),
   };
-  for (const Outcome& outcome : outcomes) {
-    const ScriptedSource source{outcome};
-    const GetVersionUseCase use_case(source);
-    const Outcome result = use_case.execute();
-    ASSERT_EQ(result.has_value(), outcome.has_value());
-    if (result.has_value()) {
-      EXPECT_EQ(result.value(), outcome.value());
-    } else {
-      EXPECT_EQ(result.error(), outcome.error());
-    }
-    EXPECT_EQ(*source.calls, 1);  // the copy in the use case shares the count
-  }
+  test_support::expect_outcomes_handed_through<GetVersionUseCase<ScriptedSource>, ScriptedSource>(
+      outcomes);
 }
 
 TEST(GetVersionUseCaseTest, RunsOverTheHttpSource) {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "environment/scoped_env.hpp"
 #include "environment/temp_dir.hpp"
+#include "pki/test_ca_trusted_test.hpp"
 #include "pki/test_pki.hpp"
 #include "servers/fixture_server.hpp"
 #include "servers/loopback_server.hpp"
@@ -53,11 +53,10 @@ class StderrCapture {
   int saved_;
 };
 
-class DiagnosticsTest : public ::testing::Test {
+class DiagnosticsTest : public test_support::TestCaTrustedTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(test_pki().ok);
-    env_.without_proxies().set("SSL_CERT_FILE", test_pki().ca_file).unset("SSL_CERT_DIR");
+    ASSERT_NO_FATAL_FAILURE(TestCaTrustedTest::SetUp());
     ASSERT_TRUE(http_.ok() && https_.ok() && stranger_.ok());
   }
 
@@ -79,7 +78,6 @@ class DiagnosticsTest : public ::testing::Test {
     return capture.finish();
   }
 
-  test_support::ScopedEnv env_;
   test_support::FixtureServer http_;
   test_support::FixtureServer https_{test_pki().server_cert, test_pki().server_key};
   test_support::FixtureServer stranger_{test_pki().stranger_cert, test_pki().stranger_key};

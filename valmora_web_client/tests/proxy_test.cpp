@@ -6,6 +6,7 @@
 
 #include "environment/scoped_env.hpp"
 #include "peers/proxy_servers.hpp"
+#include "pki/test_ca_trusted_test.hpp"
 #include "pki/test_pki.hpp"
 #include "servers/fixture_server.hpp"
 #include "servers/loopback_server.hpp"
@@ -22,11 +23,10 @@ url::Url parse(const std::string& text) { return *url::Url::parse(text); }
 
 // An HTTP and an HTTPS fixture server, reached direct or through real
 // proxies started for the test; the servers tell which way a request came.
-class ProxyTest : public ::testing::Test {
+class ProxyTest : public test_support::TestCaTrustedTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(test_pki().ok);
-    env_.without_proxies().set("SSL_CERT_FILE", test_pki().ca_file).unset("SSL_CERT_DIR");
+    ASSERT_NO_FATAL_FAILURE(TestCaTrustedTest::SetUp());
     ASSERT_TRUE(http_.ok() && https_.ok());
   }
 
@@ -50,7 +50,6 @@ class ProxyTest : public ::testing::Test {
     return server.requests().back().remote_addr == kProxiedFrom;
   }
 
-  test_support::ScopedEnv env_;
   FixtureServer http_;
   FixtureServer https_{test_pki().server_cert, test_pki().server_key};
 };

@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "api/test_web_client.hpp"
-#include "environment/scoped_env.hpp"
 #include "peers/nginx_server.hpp"
+#include "pki/test_ca_trusted_test.hpp"
 #include "pki/test_pki.hpp"
 #include "servers/http2_script_server.hpp"
 #include "valmora/web_client/web_client_config.hpp"
@@ -21,15 +21,7 @@ url::Url parse(const std::string& text) { return *url::Url::parse(text); }
 
 WebClient client(const std::string& base_uri) { return test_support::make_web_client(base_uri); }
 
-class ReusedConnectionTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(test_pki().ok);
-    env_.without_proxies().set("SSL_CERT_FILE", test_pki().ca_file).unset("SSL_CERT_DIR");
-  }
-
-  test_support::ScopedEnv env_;
-};
+class ReusedConnectionTest : public test_support::TestCaTrustedTest {};
 
 // nginx closes a keep-alive connection once it has been idle for the
 // keepalive_timeout, and a GET that comes later finds the pooled connection

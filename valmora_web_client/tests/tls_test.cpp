@@ -5,8 +5,8 @@
 #include <string>
 
 #include "api/test_web_client.hpp"
-#include "environment/scoped_env.hpp"
 #include "environment/temp_dir.hpp"
+#include "pki/test_ca_trusted_test.hpp"
 #include "pki/test_pki.hpp"
 #include "processes/child_process.hpp"
 #include "servers/fixture_server.hpp"
@@ -23,18 +23,11 @@ url::Url parse(const std::string& text) { return *url::Url::parse(text); }
 
 // HTTPS against servers whose certificates come from a throw-away CA, which
 // SSL_CERT_FILE names.
-class TlsTest : public ::testing::Test {
+class TlsTest : public test_support::TestCaTrustedTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(test_pki().ok);
-    env_.without_proxies().set("SSL_CERT_FILE", test_pki().ca_file).unset("SSL_CERT_DIR");
-  }
-
   static WebClient client(const std::string& base_uri) {
     return test_support::make_web_client(base_uri);
   }
-
-  test_support::ScopedEnv env_;
 };
 
 TEST_F(TlsTest, ReusesOneVerifiedConnectionForTenRequests) {

@@ -3,29 +3,16 @@
 // to; a coding libcurl does not know leaves the body as it came.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <string>
 #include <vector>
 
 #include "coded_bodies.hpp"
-#include "rpc_lines.hpp"
+#include "fault_test.hpp"
 #include "server_process.hpp"
 #include "servers/fault_server.hpp"
 
 namespace valmora::rpc_server::testing {
 namespace {
-
-using test_support::FaultServer;
-using test_support::http_response;
-using test_support::kVersionBody;
-using test_support::kVersionResult;
-using test_support::Reply;
-using test_support::send_bytes;
-
-const std::string kVersionRequest = request("1", "version.get");
-const std::string kVersionResultLine = result("1", std::string(kVersionResult));
-
-std::string error_line(const std::string& message) { return error("1", -32000, message); }
 
 Reply coded_reply(const std::string& coding, const std::string& body) {
   return send_bytes(
@@ -33,10 +20,7 @@ Reply coded_reply(const std::string& coding, const std::string& body) {
                     "Content-Type: application/json\r\nContent-Encoding: " + coding + "\r\n"));
 }
 
-class ContentCodingTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { (void)std::signal(SIGPIPE, SIG_IGN); }
-};
+class ContentCodingTest : public FaultTest {};
 
 TEST_F(ContentCodingTest, BodiesAreDecodedOrPassedOnAsTheyCame) {
   const std::string decoding_error = "Version response is invalid: error decoding response body";

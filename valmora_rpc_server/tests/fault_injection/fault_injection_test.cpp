@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <future>
 #include <memory>
 #include <optional>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "coded_bodies.hpp"
+#include "fault_test.hpp"
 #include "peers/proxy_servers.hpp"
 #include "pki/test_pki.hpp"
 #include "server_process.hpp"
@@ -25,33 +25,13 @@
 namespace valmora::rpc_server::testing {
 namespace {
 
-using test_support::FaultConnection;
-using test_support::FaultServer;
-using test_support::good_version_reply;
-using test_support::http_response;
-using test_support::kVersionBody;
-using test_support::kVersionResult;
-using test_support::Reply;
-using test_support::send_bytes;
-
 using test_support::StubHttpServer;
 using test_support::test_pki;
 using test_support::Tinyproxy;
 using namespace std::chrono_literals;
 
 constexpr const char* kVersionPath = "api/version";
-const std::string kVersionRequest = R"({"jsonrpc":"2.0","id":1,"method":"version.get"})";
-const std::string kVendorRequest = R"({"jsonrpc":"2.0","id":2,"method":"vendor.get"})";
-
-std::string result_line(const std::string& id, std::string_view value) {
-  return R"({"jsonrpc":"2.0","id":)" + id + R"(,"result":)" + std::string(value) + "}";
-}
-
-// The messages hold no quotation mark or backslash, so they go in as they are.
-std::string error_line(const std::string& id, const std::string& message) {
-  return R"({"jsonrpc":"2.0","id":)" + id + R"(,"error":{"code":-32000,"message":")" + message +
-         "\"}}";
-}
+const std::string kVendorRequest = request("2", "vendor.get");
 
 std::string sending_error(const std::string& url) {
   return "Version source is unavailable: error sending request for url (" + url + ")";
@@ -170,10 +150,7 @@ std::vector<FaultCase> fault_cases() {
   };
 }
 
-class FaultInjectionTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { (void)std::signal(SIGPIPE, SIG_IGN); }
-};
+class FaultInjectionTest : public FaultTest {};
 
 TEST_F(FaultInjectionTest, EachFaultIsOneErrorAndTheNextRequestSucceeds) {
   for (FaultCase& c : fault_cases()) {
@@ -186,8 +163,8 @@ TEST_F(FaultInjectionTest, EachFaultIsOneErrorAndTheNextRequestSucceeds) {
     ServerSession session(environment);
     ASSERT_TRUE(session.ok());
     const std::string url = server.base_uri() + kVersionPath;
-    EXPECT_EQ(session.ask(kVersionRequest), error_line("1", c.message(url)));
-    EXPECT_EQ(session.ask(kVersionRequest), result_line("1", kVersionResult));
+    EXPECT_EQ(session.ask(kVersionRequest), error_line(c.message(url)));
+    EXPECT_EQ(session.ask(kVersionRequest), kVersionResultLine);
     const Finished finished = session.finish();
     EXPECT_EQ(finished.out, "");
     EXPECT_EQ(finished.err, "");
@@ -207,9 +184,8 @@ TEST_F(FaultInjectionTest, AnEndlessBodyIsStoppedByTheBodyLimit) {
   environment["VALMORA_MAX_BODY_BYTES"] = "1048576";
   ServerSession session(environment);
   ASSERT_TRUE(session.ok());
-  EXPECT_EQ(session.ask(kVersionRequest),
-            error_line("1", body_error(server.base_uri() + kVersionPath)));
-  EXPECT_EQ(session.ask(kVersionRequest), result_line("1", kVersionResult));
+  EXPECT_EQ(session.ask(kVersionRequest), error_line(body_error(server.base_uri() + kVersionPath)));
+  EXPECT_EQ(session.ask(kVersionRequest), kVersionResultLine);
   EXPECT_LT(sent->load(), std::size_t{16} << 20);
 }
 
@@ -231,11 +207,10 @@ TEST_F(FaultInjectionTest, AContentLengthAboveTheBodyLimitFailsBeforeTheBody) {
   environment["VALMORA_TIMEOUT_MS"] = "60000";
   ServerSession session(environment);
   ASSERT_TRUE(session.ok());
-  EXPECT_EQ(session.ask(kVersionRequest),
-            error_line("1", body_error(server.base_uri() + kVersionPath)));
+  EXPECT_EQ(session.ask(kVersionRequest), error_line(body_error(server.base_uri() + kVersionPath)));
   ASSERT_EQ(closed_without_body.wait_for(30s), std::future_status::ready);
   EXPECT_TRUE(closed_without_body.get());
-  EXPECT_EQ(session.ask(kVersionRequest), result_line("1", kVersionResult));
+  EXPECT_EQ(session.ask(kVersionRequest), kVersionResultLine);
 }
 
 // A body of exactly the limit is read; one byte more is not. Statuses whose
@@ -254,26 +229,25 @@ TEST_F(FaultInjectionTest, TheBodyLimitCountsEveryByteAndOnlyBodiesThatAreRead) 
   };
   std::vector<Step> steps = {
       {"a body of exactly the limit", send_bytes(http_response("HTTP/1.1 200 OK", at_limit)),
-       result_line("1", kVersionResult)},
+       kVersionResultLine},
       {"one byte more", send_bytes(http_response("HTTP/1.1 200 OK", at_limit + " ")),
-       error_line("1", body_error(url))},
+       error_line(body_error(url))},
       {"one byte more, chunked",
        send_bytes(chunked_head() + "3e9\r\n" + at_limit + " \r\n0\r\n\r\n"),
-       error_line("1", body_error(url))},
+       error_line(body_error(url))},
       {"exactly the limit, chunked in two",
        send_bytes(chunked_head() + "1f4\r\n" + at_limit.substr(0, 500) + "\r\n1f4\r\n" +
                   at_limit.substr(500) + "\r\n0\r\n\r\n"),
-       result_line("1", kVersionResult)},
+       kVersionResultLine},
       {"404 with a long body",
        send_bytes(http_response("HTTP/1.1 404 Not Found", std::string(5000, 'x'))),
        R"({"jsonrpc":"2.0","id":1,"error":{"code":-32000,"message":"Version not found"}})"},
       {"500 announcing a huge body",
        send_bytes("HTTP/1.1 500 Internal Server Error\r\nContent-Length: 99999999999\r\n\r\n",
                   false),
-       error_line("1",
-                  "Version source is unavailable: HTTP status server error (500 Internal Server "
+       error_line("Version source is unavailable: HTTP status server error (500 Internal Server "
                   "Error) for url (" +
-                      url + ")")},
+                  url + ")")},
   };
   for (Step& step : steps) server.queue(std::move(step.reply));
   // A followed redirect's body is dropped, whatever its size.
@@ -286,7 +260,7 @@ TEST_F(FaultInjectionTest, TheBodyLimitCountsEveryByteAndOnlyBodiesThatAreRead) 
   for (const Step& step : steps) {
     EXPECT_EQ(session.ask(kVersionRequest), step.answer) << step.name;
   }
-  EXPECT_EQ(session.ask(kVersionRequest), result_line("1", kVersionResult)) << "redirect";
+  EXPECT_EQ(session.ask(kVersionRequest), kVersionResultLine) << "redirect";
 }
 
 TEST_F(FaultInjectionTest, ABodyLimitOfZeroMeansNoLimit) {
@@ -298,7 +272,7 @@ TEST_F(FaultInjectionTest, ABodyLimitOfZeroMeansNoLimit) {
   environment["VALMORA_MAX_BODY_BYTES"] = "0";
   ServerSession session(environment);
   ASSERT_TRUE(session.ok());
-  EXPECT_EQ(session.ask(kVersionRequest), result_line("1", kVersionResult));
+  EXPECT_EQ(session.ask(kVersionRequest), kVersionResultLine);
 }
 
 // A kept-alive connection that the remote closes between two requests, at
@@ -319,16 +293,15 @@ TEST_F(FaultInjectionTest, KeptAliveConnectionsClosedByTheRemoteAreReplaced) {
   };
   for (const CloseCase& c : cases) {
     SCOPED_TRACE(c.name);
-    FaultServer server;
-    ASSERT_TRUE(server.ok());
-    for (const Reply& reply : c.replies) server.queue(reply);
-    ServerSession session(direct_environment(server.base_uri()));
-    ASSERT_TRUE(session.ok());
-    EXPECT_EQ(session.ask(kVersionRequest), result_line("1", kVersionResult));
+    ServerOverFaults over(c.replies);
+    ASSERT_TRUE(over.ok());
+    FaultServer& server = over.server;
+    ServerSession& session = over.session;
+    EXPECT_EQ(session.ask(kVersionRequest), kVersionResultLine);
     // Let the close reach the client before it asks again.
     std::this_thread::sleep_for(200ms);
-    EXPECT_EQ(session.ask(kVersionRequest), result_line("1", kVersionResult));
-    EXPECT_EQ(session.ask(kVersionRequest), result_line("1", kVersionResult));
+    EXPECT_EQ(session.ask(kVersionRequest), kVersionResultLine);
+    EXPECT_EQ(session.ask(kVersionRequest), kVersionResultLine);
     EXPECT_EQ(server.connections(), 2U);
   }
 }
@@ -360,11 +333,9 @@ TEST_F(FaultInjectionTest, BadCertificatesFailTheirCallOnly) {
     environment["VALMORA_VENDOR_PATH"] = good.url("/api/vendor-branch");
     ServerSession session(environment);
     ASSERT_TRUE(session.ok());
-    EXPECT_EQ(session.ask(kVersionRequest),
-              error_line("1", sending_error(bad.url("/api/version"))));
-    EXPECT_EQ(session.ask(kVendorRequest), result_line("2", R"({"vendors":[]})"));
-    EXPECT_EQ(session.ask(kVersionRequest),
-              error_line("1", sending_error(bad.url("/api/version"))));
+    EXPECT_EQ(session.ask(kVersionRequest), error_line(sending_error(bad.url("/api/version"))));
+    EXPECT_EQ(session.ask(kVendorRequest), result("2", R"({"vendors":[]})"));
+    EXPECT_EQ(session.ask(kVersionRequest), error_line(sending_error(bad.url("/api/version"))));
     EXPECT_TRUE(bad.targets().empty());
   }
 }
@@ -382,13 +353,13 @@ TEST_F(FaultInjectionTest, AProxyGoneAwayFailsOneRequestAndServesAgainOnceBack) 
   environment["HTTPS_PROXY"] = "http://user:s3cret@127.0.0.1:" + std::to_string(port);
   ServerSession session(environment);
   ASSERT_TRUE(session.ok());
-  EXPECT_EQ(session.ask(kVersionRequest), result_line("1", kVersionResult));
+  EXPECT_EQ(session.ask(kVersionRequest), kVersionResultLine);
   proxy.reset();
   const std::string failed = session.ask(kVersionRequest);
-  EXPECT_EQ(failed, error_line("1", sending_error(server.base_uri() + kVersionPath)));
+  EXPECT_EQ(failed, error_line(sending_error(server.base_uri() + kVersionPath)));
   proxy = std::make_unique<Tinyproxy>(port);
   ASSERT_TRUE(proxy->ok());
-  EXPECT_EQ(session.ask(kVersionRequest), result_line("1", kVersionResult));
+  EXPECT_EQ(session.ask(kVersionRequest), kVersionResultLine);
   const Finished finished = session.finish();
   EXPECT_EQ(finished.err, "");
   EXPECT_EQ(failed.find("s3cret"), std::string::npos);

@@ -3,29 +3,15 @@
 // asked exactly once.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <string>
 #include <vector>
 
-#include "rpc_lines.hpp"
+#include "fault_test.hpp"
 #include "server_process.hpp"
 #include "servers/fault_server.hpp"
 
 namespace valmora::rpc_server::testing {
 namespace {
-
-using test_support::FaultConnection;
-using test_support::FaultServer;
-using test_support::good_version_reply;
-using test_support::http_response;
-using test_support::kVersionResult;
-using test_support::Reply;
-using test_support::send_bytes;
-
-const std::string kVersionRequest = request("1", "version.get");
-const std::string kVersionResultLine = result("1", std::string(kVersionResult));
-
-std::string error_line(const std::string& message) { return error("1", -32000, message); }
 
 // The connection ends once the GET has been read, with no byte of an answer.
 Reply reset_unanswered() {
@@ -38,10 +24,7 @@ Reply close_unanswered() {
   return [](FaultConnection&) { return false; };
 }
 
-class ResendTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { (void)std::signal(SIGPIPE, SIG_IGN); }
-};
+class ResendTest : public FaultTest {};
 
 // libcurl sends such a GET again by itself, but only five times in the life
 // of an easy handle; the seventh would fail. Ten in a row, each on a kept-alive
@@ -121,11 +104,10 @@ TEST_F(ResendTest, OtherFailuresAreAskedOnce) {
   };
   for (const OnceCase& c : cases) {
     SCOPED_TRACE(c.name);
-    FaultServer server;
-    ASSERT_TRUE(server.ok());
-    for (const Reply& reply : c.replies) server.queue(reply);
-    ServerSession session(direct_environment(server.base_uri()));
-    ASSERT_TRUE(session.ok());
+    ServerOverFaults over(c.replies);
+    ASSERT_TRUE(over.ok());
+    FaultServer& server = over.server;
+    ServerSession& session = over.session;
     const std::string url = server.base_uri() + "api/version";
     EXPECT_EQ(session.ask(kVersionRequest), with_url(c.first_answer, url));
     EXPECT_EQ(session.ask(kVersionRequest), with_url(c.second_answer, url));

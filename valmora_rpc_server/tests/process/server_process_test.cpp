@@ -43,6 +43,16 @@ struct ProcessCase {
   int status;
 };
 
+// Runs the server once a case and checks all it printed and its status.
+void expect_runs(const std::vector<ProcessCase>& cases) {
+  for (const ProcessCase& c : cases) {
+    const Finished finished = run_server(c.launch);
+    EXPECT_EQ(finished.out, c.out) << c.name;
+    EXPECT_EQ(finished.err, c.err) << c.name;
+    EXPECT_EQ(finished.status, c.status) << c.name;
+  }
+}
+
 TEST_F(ServerProcessTest, AnswersOnStandardOutputAndExitsWithItsStatus) {
   const std::vector<ProcessCase> cases = {
       {"empty input", Launch(), "", "", 0},
@@ -64,12 +74,7 @@ TEST_F(ServerProcessTest, AnswersOnStandardOutputAndExitsWithItsStatus) {
                "--help", "--version"}),
        not_found("7"), "", 0},
   };
-  for (const ProcessCase& c : cases) {
-    const Finished finished = run_server(c.launch);
-    EXPECT_EQ(finished.out, c.out) << c.name;
-    EXPECT_EQ(finished.err, c.err) << c.name;
-    EXPECT_EQ(finished.status, c.status) << c.name;
-  }
+  expect_runs(cases);
 }
 
 // --help and --version print their text and exit with status 0 before the
@@ -160,12 +165,7 @@ TEST_F(ServerProcessTest, ReadsTheConfigurationBeforeAnyInput) {
        Launch(input, {{"VALMORA_TIMEOUT_MS", "+500"}, {"VALMORA_LOG_LEVEL", "TRACE"}}),
        not_found("1"), "", 0},
   };
-  for (const ProcessCase& c : cases) {
-    const Finished finished = run_server(c.launch);
-    EXPECT_EQ(finished.out, c.out) << c.name;
-    EXPECT_EQ(finished.err, c.err) << c.name;
-    EXPECT_EQ(finished.status, c.status) << c.name;
-  }
+  expect_runs(cases);
 }
 
 // Operators' logs keep whatever the server prints on standard error, so a
