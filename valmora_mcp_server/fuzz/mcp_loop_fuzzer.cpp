@@ -2,15 +2,13 @@
 // (bytes that are not UTF-8 are a parse error, not the end), every line it
 // writes is one JSON-RPC 2.0 answer, and no line gets more than one answer.
 // Reads and writes come in pieces of varying sizes, as pipes deliver them.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "streams/piece_streams.hpp"
 #include "valmora/json/json_parse.hpp"
 #include "valmora/mcp_server/stdio_mcp_server.hpp"
 #include "valmora/rpc_server/adapters/line_text.hpp"
@@ -18,42 +16,13 @@
 
 namespace {
 
-using valmora::Result;
 using valmora::json::JsonValue;
-using valmora::rpc_server::ProcessError;
 using valmora::rpc_server::domain::RpcRequest;
 using valmora::rpc_server::domain::RpcResponse;
 
-// Piece sizes from 1 to 64 bytes, drawn from a small generator seeded by the input.
-struct PieceSizes {
-  std::uint32_t state;
-  std::size_t next() {
-    state = state * 1103515245U + 12345U;
-    return 1 + (state >> 16) % 64;
-  }
-};
-
-struct PieceSource {
-  std::string_view bytes;
-  PieceSizes sizes;
-  Result<std::size_t, ProcessError> read(std::span<char> buffer) {
-    const std::size_t count = std::min({sizes.next(), buffer.size(), bytes.size()});
-    if (count > 0) std::memcpy(buffer.data(), bytes.data(), count);
-    bytes.remove_prefix(count);
-    return count;
-  }
-};
-
-struct PieceSink {
-  std::string* written;
-  PieceSizes sizes;
-  Result<std::size_t, ProcessError> write(std::span<const char> bytes) {
-    const std::size_t count = std::min(sizes.next(), bytes.size());
-    written->append(bytes.data(), count);
-    return count;
-  }
-  static Result<void, ProcessError> flush() { return {}; }
-};
+using valmora::test_support::PieceSink;
+using valmora::test_support::PieceSizes;
+using valmora::test_support::PieceSource;
 
 // Answers the prices tool through its params check and echoes the rest, as
 // an object, which is what a tool's result must be.
