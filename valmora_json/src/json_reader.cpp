@@ -83,6 +83,25 @@ JsonReader::JsonReader(std::string_view text) noexcept
 
 std::size_t JsonReader::offset() const noexcept { return position_; }
 
+void JsonReader::mark(JsonReaderMark& out) const {
+  out.position = position_;
+  out.open.assign(open_.begin(), open_.end());
+  out.first_in_container = first_in_container_;
+  out.value_expected = value_expected_;
+}
+
+void JsonReader::rewind(const JsonReaderMark& mark) {
+  position_ = mark.position;
+  open_.assign(mark.open.begin(), mark.open.end());
+  first_in_container_ = mark.first_in_container;
+  value_expected_ = mark.value_expected;
+}
+
+void JsonReader::continue_in(std::string_view text) noexcept {
+  text_ = text.data() == nullptr ? std::string_view("") : text;
+  position_ = 0;
+}
+
 bool JsonReader::set_error(const char* message, std::size_t offset) noexcept {
   error_message_ = message;
   error_offset_ = offset;

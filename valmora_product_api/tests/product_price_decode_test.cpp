@@ -9,6 +9,7 @@
 
 #include "valmora/base/concat.hpp"
 #include "valmora/product_api/domain/product_price.hpp"
+#include "valmora/product_api/domain/product_price_records.hpp"
 
 namespace valmora::product_api {
 namespace {
@@ -84,9 +85,35 @@ struct DecodeCase {
   std::function<void(const Page&)> check = {};
 };
 
+// The page read as its body arrives, in pieces of `piece_size` bytes.
+Result<Page, json::JsonError> read_in_pieces(std::string_view body, std::size_t piece_size) {
+  CurrentDayProductPricesPageReader reader;
+  for (std::size_t at = 0; at < body.size(); at += piece_size) {
+    reader.read(body.substr(at, piece_size));
+  }
+  return reader.finish();
+}
+
+// Reading a body in pieces, wherever they are cut (inside a number, a
+// literal, a name, an escape or a multi-byte character, between tokens),
+// ends as decoding it whole does: the same page, or a failure.
+void expect_same_in_pieces(const DecodeCase& c, const Result<Page, json::JsonError>& whole) {
+  for (const std::size_t piece_size : {std::size_t{1}, std::size_t{2}, std::size_t{3},
+                                       std::size_t{7}, std::size_t{64}, c.body.size() + 1}) {
+    const auto read = read_in_pieces(c.body, piece_size);
+    EXPECT_EQ(read.has_value(), whole.has_value())
+        << c.name << " in pieces of " << piece_size
+        << (read ? std::string() : "\nerror: " + read.error().message);
+    if (read && whole) {
+      EXPECT_TRUE(*read == *whole) << c.name << " in pieces of " << piece_size;
+    }
+  }
+}
+
 void run(const std::vector<DecodeCase>& cases) {
   for (const auto& c : cases) {
     const auto decoded = decode_current_day_product_prices_page(c.body);
+    expect_same_in_pieces(c, decoded);
     EXPECT_EQ(decoded.has_value(), c.valid)
         << c.name << "\nbody: " << c.body.substr(0, 300)
         << (decoded ? std::string() : "\nerror: " + decoded.error().message);

@@ -82,6 +82,8 @@ bool append_line(CurlHeaderList& list, const std::string& line) {
 
 void HttpSession::Transfer::start_hop() {
   body = std::string();
+  body_bytes = 0;
+  body_handed_on = false;
   error_text[0] = '\0';
   body_over_limit = false;
   awaiting_status_line = true;
@@ -179,6 +181,7 @@ HttpSession::Transfer* HttpSession::acquire_transfer() {
 
 void HttpSession::release_transfer(Transfer& transfer) {
   transfer.done = nullptr;
+  transfer.body_pieces = nullptr;
   transfer.target.reset();
   transfer.redirected.reset();
   transfer.body = std::string();
@@ -292,17 +295,19 @@ bool HttpSession::set_environment_proxy(Transfer& transfer, const url::Url& url)
   return true;
 }
 
-GetOutcome HttpSession::get(const url::Url& target) {
+GetOutcome HttpSession::get(const url::Url& target, BodyPieces body_pieces) {
   const std::lock_guard<std::mutex> lock(mutex_);
   std::optional<GetOutcome> outcome;
-  start_locked(target, [&outcome](GetOutcome&& ended) { outcome = std::move(ended); });
+  start_locked(
+      target, [&outcome](GetOutcome&& ended) { outcome = std::move(ended); },
+      std::move(body_pieces));
   while (!outcome) drive_locked(-1);
   return std::move(*outcome);
 }
 
-void HttpSession::start_get(url::Url target, GetDone done) {
+void HttpSession::start_get(url::Url target, GetDone done, BodyPieces body_pieces) {
   const std::lock_guard<std::mutex> lock(mutex_);
-  start_locked(std::move(target), std::move(done));
+  start_locked(std::move(target), std::move(done), std::move(body_pieces));
 }
 
 void HttpSession::drive(int wake_fd) {
@@ -310,7 +315,7 @@ void HttpSession::drive(int wake_fd) {
   drive_locked(wake_fd);
 }
 
-void HttpSession::start_locked(url::Url target, GetDone done) {
+void HttpSession::start_locked(url::Url target, GetDone done, BodyPieces body_pieces) {
   if (!is_requestable(target)) {
     diagnose(target, "not an http or https URL with a host");
     return done(fail(HttpError{HttpError::Kind::Builder, target}));
@@ -336,6 +341,7 @@ void HttpSession::start_locked(url::Url target, GetDone done) {
     return done(fail(std::move(error)));
   }
   transfer->done = std::move(done);
+  transfer->body_pieces = std::move(body_pieces);
 }
 
 bool HttpSession::send_hop(Transfer& transfer, long timeout_ms, bool fresh_connection) {
@@ -515,6 +521,8 @@ std::size_t HttpSession::on_header(char* data, std::size_t size, std::size_t cou
           transfer.body_over_limit = true;
           return 0;
         }
+        transfer.body_handed_on =
+            transfer.body_pieces && !transfer.discard_body && !(status >= 400 && status <= 599);
       }
       return length;
     }
@@ -558,11 +566,16 @@ std::size_t HttpSession::on_body(char* data, std::size_t size, std::size_t count
   if (transfer.discard_body) return length;
   // Beyond the limit the transfer stops, so an endless body cannot grow
   // the process without bound; the response's body fails.
-  if (transfer.max_body_bytes != 0 && length > transfer.max_body_bytes - transfer.body.size()) {
+  if (transfer.max_body_bytes != 0 && length > transfer.max_body_bytes - transfer.body_bytes) {
     transfer.body_over_limit = true;
     return 0;
   }
+  transfer.body_bytes += length;
   try {
+    if (transfer.body_handed_on) {
+      transfer.body_pieces(std::string_view(data, length));
+      return length;
+    }
     if (!transfer.body_reserved) {
       transfer.body_reserved = true;
       curl_off_t expected = -1;

@@ -75,8 +75,8 @@ class HttpSession {
   HttpSession& operator=(const HttpSession&) = delete;
   ~HttpSession();
 
-  GetOutcome get(const url::Url& target);
-  void start_get(url::Url target, GetDone done);
+  GetOutcome get(const url::Url& target, BodyPieces body_pieces);
+  void start_get(url::Url target, GetDone done, BodyPieces body_pieces);
   void drive(int wake_fd);
 
   bool verbose() const noexcept { return settings_.verbose; }
@@ -100,9 +100,12 @@ class HttpSession {
     bool resent = false;  // sent once more after its connection failed
     std::chrono::steady_clock::time_point started;
     GetDone done;
+    BodyPieces body_pieces;  // where a body that is not an error's goes, if not to `body`
 
     // What the callbacks learn about the response of the current hop.
     std::string body;
+    std::uint64_t body_bytes = 0;  // received so far, gathered or handed on
+    bool body_handed_on = false;   // the body goes to `body_pieces`
     bool awaiting_status_line = true;
     bool head_complete = false;  // a final (non-1xx) response head has ended
     bool discard_body = false;   // the body of a redirect that will be followed
@@ -132,7 +135,7 @@ class HttpSession {
   bool configure_transfer(Transfer& transfer);
   void release_transfer(Transfer& transfer);
 
-  void start_locked(url::Url target, GetDone done);
+  void start_locked(url::Url target, GetDone done, BodyPieces body_pieces);
   void drive_locked(int wake_fd);
   // Settles every hop that has ended; how many GETs ended.
   std::size_t settle_finished();

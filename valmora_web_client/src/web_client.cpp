@@ -10,10 +10,12 @@ Result<url::Url, WebClientError> WebClient::resolve_url(std::string_view path) c
   return std::move(*resolved);
 }
 
-GetOutcome WebClient::get(const url::Url& url) const { return session_->get(url); }
+GetOutcome WebClient::get(const url::Url& url, BodyPieces body_pieces) const {
+  return session_->get(url, std::move(body_pieces));
+}
 
-void WebClient::start_get(url::Url url, GetDone done) const {
-  session_->start_get(std::move(url), std::move(done));
+void WebClient::start_get(url::Url url, GetDone done, BodyPieces body_pieces) const {
+  session_->start_get(std::move(url), std::move(done), std::move(body_pieces));
 }
 
 void WebClient::drive(int wake_fd) const { session_->drive(wake_fd); }

@@ -75,6 +75,17 @@ struct JsonNumber {
   double as_double() const noexcept;
 };
 
+// Where a reader stands between two values: its place in the text and in
+// the nesting. A read that ran out of text is taken back to a mark and
+// tried again once more text has arrived. The buffer of open containers is
+// kept from mark to mark, so that taking one costs no allocation.
+struct JsonReaderMark {
+  std::size_t position = 0;
+  std::vector<char> open;
+  bool first_in_container = true;
+  bool value_expected = true;
+};
+
 // A strict pull reader over one JSON text held in memory. Every value that
 // passes through it, skipped ones included, is fully validated: UTF-8 in
 // strings, escapes (no lone surrogates), number syntax (overflow to infinity
@@ -140,6 +151,19 @@ class JsonReader {
 
   // Byte offset of the next unread byte.
   std::size_t offset() const noexcept;
+
+  // True when only whitespace is left of the text held now.
+  bool at_end_of_text() noexcept {
+    skip_whitespace();
+    return position_ == text_.size();
+  }
+
+  // For text that arrives in pieces: `mark` notes where the reader stands,
+  // `rewind` goes back there, and `continue_in` goes on in a new text that
+  // begins with the bytes not yet read, in the same place of the nesting.
+  void mark(JsonReaderMark& out) const;
+  void rewind(const JsonReaderMark& mark);
+  void continue_in(std::string_view text) noexcept;
 
  private:
   // The helpers below report failure by returning false (or nullptr) after

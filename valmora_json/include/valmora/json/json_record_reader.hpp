@@ -186,77 +186,143 @@ constexpr std::array<std::uint8_t, N + 1> table_order_follow() {
   return follow;
 }
 
+// What one step through a record's members came to.
+enum class MemberStep : std::uint8_t {
+  Read,      // a member (or an unknown one, skipped) was read
+  ValueDue,  // the held-back member was reached: its value is the caller's to read
+  Ended,     // the record ended with every member it needs
+  Failed,    // the error is recorded
+};
+
+// No member is held back: every value is read by its step.
+inline constexpr std::size_t kNoHeldBackMember = 32;
+
+// How far the reading of one object has come.
 template <class Record>
-bool read_object(RecordReader& context, Record& out) {
+struct ObjectProgress {
+  std::uint32_t seen = 0;                              // one bit per member read
+  std::size_t previous = kMemberRules<Record>.size();  // the last one read (n: none yet)
+};
+
+// Reads the next member of an object of Record whose "{" is consumed: its
+// name and its value, or the object's end. A remote sends its members in one
+// order of its own, so the member that followed the previous one in the last
+// object of this type is tried first, by one test; a wrong guess only costs
+// the full read of the name.
+template <class Record>
+MemberStep read_next_member(RecordReader& context, Record& out, ObjectProgress<Record>& progress,
+                            std::size_t held_back = kNoHeldBackMember) {
   constexpr const auto& rules = kMemberRules<Record>;
   constexpr std::size_t n = rules.size();
   static_assert(n > 0 && n <= 32, "one bit per member");
   // Which member followed which in the last object of this type (slot n:
-  // which came first). A remote sends its members in one order of its own,
-  // so after the first object each member is taken by one test whatever
-  // that order is; a wrong guess only costs the full read below.
+  // which came first).
   thread_local std::array<std::uint8_t, n + 1> follow = table_order_follow<n>();
   JsonReader& reader = context.reader;
-  if (!context.succeeded(reader.begin_object())) return false;
-  std::uint32_t seen = 0;
-  std::size_t previous = n;
-  for (;;) {
-    std::size_t index = follow[previous];
-    if (!reader.take_member(rules[index].name)) {
-      auto name = reader.next_member();
-      if (!name) return context.succeeded(std::move(name));
-      if (!*name) break;
-      index = find_rule(rules, **name, index);
-      if (index == n) {
-        if (!context.succeeded(reader.skip_value())) return false;
-        continue;
+  std::size_t index = follow[progress.previous];
+  if (!reader.take_member(rules[index].name)) {
+    auto name = reader.next_member();
+    if (!name) {
+      (void)context.succeeded(std::move(name));
+      return MemberStep::Failed;
+    }
+    if (!*name) {
+      for (std::size_t member = 0; member < n; ++member) {
+        if (rules[member].presence == Presence::Required &&
+            !(progress.seen & (std::uint32_t{1} << member))) {
+          context.failed("missing field `" + std::string(rules[member].name) + "`");
+          return MemberStep::Failed;
+        }
       }
-      follow[previous] = static_cast<std::uint8_t>(index);
+      return MemberStep::Ended;
     }
-    const std::uint32_t bit = std::uint32_t{1} << index;
-    if (seen & bit) {
-      return context.failed("duplicate field `" + std::string(rules[index].name) + "`");
+    index = find_rule(rules, **name, index);
+    if (index == n) {
+      return context.succeeded(reader.skip_value()) ? MemberStep::Read : MemberStep::Failed;
     }
-    seen |= bit;
-    previous = index;
-    if (!rules[index].read(context, out)) return false;
+    follow[progress.previous] = static_cast<std::uint8_t>(index);
   }
-  for (std::size_t index = 0; index < n; ++index) {
-    if (rules[index].presence == Presence::Required && !(seen & (std::uint32_t{1} << index))) {
-      return context.failed("missing field `" + std::string(rules[index].name) + "`");
+  const std::uint32_t bit = std::uint32_t{1} << index;
+  if (progress.seen & bit) {
+    context.failed("duplicate field `" + std::string(rules[index].name) + "`");
+    return MemberStep::Failed;
+  }
+  progress.seen |= bit;
+  progress.previous = index;
+  if (index == held_back) return MemberStep::ValueDue;
+  return rules[index].read(context, out) ? MemberStep::Read : MemberStep::Failed;
+}
+
+// Reads the next element of Record's positional form, whose "[" is
+// consumed: the member at `index` (which then moves on), or the array's end.
+template <class Record>
+MemberStep read_next_positional(RecordReader& context, Record& out, std::size_t& index,
+                                std::size_t held_back = kNoHeldBackMember) {
+  constexpr const auto& rules = kMemberRules<Record>;
+  constexpr std::string_view wrong_length = kShapeMessages<Record>.wrong_length;
+  JsonReader& reader = context.reader;
+  auto more = reader.next_element();
+  if (!more) {
+    (void)context.succeeded(std::move(more));
+    return MemberStep::Failed;
+  }
+  if (index == rules.size()) {
+    if (!*more) return MemberStep::Ended;
+    context.failed(wrong_length.empty() ? "array too long" : std::string(wrong_length));
+    return MemberStep::Failed;
+  }
+  if (!*more) {
+    // The array ended early: only omittable members may be left out.
+    for (std::size_t rest = index; rest < rules.size(); ++rest) {
+      if (rules[rest].presence != Presence::Omittable) {
+        context.failed(wrong_length.empty() ? "array too short: field `" +
+                                                  std::string(rules[rest].name) + "` is missing"
+                                            : std::string(wrong_length));
+        return MemberStep::Failed;
+      }
+    }
+    return MemberStep::Ended;
+  }
+  const std::size_t member = index++;
+  if (member == held_back) return MemberStep::ValueDue;
+  return rules[member].read(context, out) ? MemberStep::Read : MemberStep::Failed;
+}
+
+// The error of a value that is neither an object nor an array.
+template <class Record>
+std::string not_a_record_message() {
+  constexpr std::string_view not_a_record = kShapeMessages<Record>.not_a_record;
+  return not_a_record.empty() ? "expected an object or an array" : std::string(not_a_record);
+}
+
+// Takes steps until the record has ended or failed.
+template <class Step>
+bool read_all_members(Step step) {
+  for (;;) {
+    switch (step()) {
+      case MemberStep::Read:
+        continue;
+      case MemberStep::Ended:
+        return true;
+      case MemberStep::ValueDue:
+      case MemberStep::Failed:
+        return false;
     }
   }
-  return true;
+}
+
+template <class Record>
+bool read_object(RecordReader& context, Record& out) {
+  if (!context.succeeded(context.reader.begin_object())) return false;
+  ObjectProgress<Record> progress;
+  return read_all_members([&] { return read_next_member(context, out, progress); });
 }
 
 template <class Record>
 bool read_positional(RecordReader& context, Record& out) {
-  constexpr const auto& rules = kMemberRules<Record>;
-  constexpr std::string_view wrong_length = kShapeMessages<Record>.wrong_length;
-  JsonReader& reader = context.reader;
-  if (!context.succeeded(reader.begin_array())) return false;
-  for (std::size_t index = 0; index < rules.size(); ++index) {
-    auto more = reader.next_element();
-    if (!more) return context.succeeded(std::move(more));
-    if (!*more) {
-      // The array ended early: only omittable members may be left out.
-      for (std::size_t rest = index; rest < rules.size(); ++rest) {
-        if (rules[rest].presence != Presence::Omittable) {
-          if (!wrong_length.empty()) return context.failed(std::string(wrong_length));
-          return context.failed("array too short: field `" + std::string(rules[rest].name) +
-                                "` is missing");
-        }
-      }
-      return true;
-    }
-    if (!rules[index].read(context, out)) return false;
-  }
-  auto more = reader.next_element();
-  if (!more) return context.succeeded(std::move(more));
-  if (*more) {
-    return context.failed(wrong_length.empty() ? "array too long" : std::string(wrong_length));
-  }
-  return true;
+  if (!context.succeeded(context.reader.begin_array())) return false;
+  std::size_t index = 0;
+  return read_all_members([&] { return read_next_positional(context, out, index); });
 }
 
 }  // namespace detail
@@ -269,9 +335,7 @@ bool read_record(RecordReader& context, Record& out) {
   if (!kind) return context.succeeded(std::move(kind));
   if (*kind == JsonKind::Object) return detail::read_object(context, out);
   if (*kind == JsonKind::Array) return detail::read_positional(context, out);
-  constexpr std::string_view not_a_record = detail::kShapeMessages<Record>.not_a_record;
-  return context.failed(not_a_record.empty() ? "expected an object or an array"
-                                             : std::string(not_a_record));
+  return context.failed(detail::not_a_record_message<Record>());
 }
 
 // A body holding exactly one Record.

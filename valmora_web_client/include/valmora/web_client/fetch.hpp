@@ -17,6 +17,7 @@ namespace valmora::web_client {
 struct PlannedGet {
   WebClient client;
   url::Url url;
+  BodyPieces body_pieces;  // where the body goes as it arrives, if anywhere
 };
 
 // A value had now, or after one GET: the GET's URL, the client that sends
@@ -32,8 +33,10 @@ class Fetch {
   // The planned GET's owner moves into the variant, where the analyzer
   // loses track of it and reports a leak at the end of the function.
   // NOLINTBEGIN(clang-analyzer-cplusplus.NewDeleteLeaks)
-  static Fetch after_get(WebClient client, url::Url url, Finish finish) {
-    return Fetch(Later{std::make_unique<PlannedGet>(PlannedGet{std::move(client), std::move(url)}),
+  static Fetch after_get(WebClient client, url::Url url, Finish finish,
+                         BodyPieces body_pieces = {}) {
+    return Fetch(Later{std::make_unique<PlannedGet>(
+                           PlannedGet{std::move(client), std::move(url), std::move(body_pieces)}),
                        std::move(finish)});
   }
   // NOLINTEND(clang-analyzer-cplusplus.NewDeleteLeaks)
@@ -60,9 +63,12 @@ class Fetch {
     }
     auto& later = std::get<Later>(state_);
     PlannedGet& get = *later.get;
-    get.client.start_get(std::move(get.url),
-                         [finish = std::move(later.finish), done = std::move(done)](
-                             GetOutcome&& outcome) mutable { done(finish(std::move(outcome))); });
+    get.client.start_get(
+        std::move(get.url),
+        [finish = std::move(later.finish), done = std::move(done)](GetOutcome&& outcome) mutable {
+          done(finish(std::move(outcome)));
+        },
+        std::move(get.body_pieces));
     return std::move(get.client);
   }
 
@@ -70,7 +76,8 @@ class Fetch {
   T wait() && {
     if (auto* value = std::get_if<T>(&state_)) return std::move(*value);
     auto& later = std::get<Later>(state_);
-    return later.finish(later.get->client.get(later.get->url));
+    PlannedGet& get = *later.get;
+    return later.finish(get.client.get(get.url, std::move(get.body_pieces)));
   }
 
  private:

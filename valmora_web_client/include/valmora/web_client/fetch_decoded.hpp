@@ -1,6 +1,7 @@
 #pragma once
 
 #include <concepts>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -40,6 +41,41 @@ Result<HttpResponse, Error> judge_answer(GetOutcome&& outcome) {
   return std::move(outcome).value();
 }
 
+namespace detail {
+
+// `path` resolved against the client's base URL, with `query` appended as
+// form-urlencoded pairs; a path that does not resolve is source_unavailable.
+template <SourceErrorType Error>
+Result<url::Url, Error> source_url(const WebClient& client, std::string_view path,
+                                   std::span<const std::pair<std::string, std::string>> query) {
+  Result<url::Url, WebClientError> url = client.resolve_url(path);
+  if (!url) return fail(Error::source_unavailable(url.error().message()));
+  url->append_query_pairs(query);
+  return std::move(url).value();
+}
+
+// One GET of `url`, its answer judged, its body decoded by `decode` (a
+// function of the judged response returning a Result), whose refusal is
+// invalid_response.
+template <SourceErrorType Error, class Value, class Decode>
+Fetch<Result<Value, Error>> judged_and_decoded(const WebClient& client, Result<url::Url, Error> url,
+                                               Decode decode, BodyPieces body_pieces = {}) {
+  using Outcome = Result<Value, Error>;
+  if (!url) return Fetch<Outcome>::ready(fail(std::move(url).error()));
+  return Fetch<Outcome>::after_get(
+      client, std::move(url).value(),
+      [decode](GetOutcome&& outcome) mutable -> Outcome {
+        Result<HttpResponse, Error> response = judge_answer<Error>(std::move(outcome));
+        if (!response) return fail(std::move(response).error());
+        auto decoded = decode(*response);
+        if (!decoded) return fail(Error::invalid_response(response->decode_error_message()));
+        return std::move(decoded).value();
+      },
+      std::move(body_pieces));
+}
+
+}  // namespace detail
+
 // What `decode` (a function of the body text returning a Result) yields.
 template <class Decode>
 using DecodedBy = typename decltype(std::declval<Decode&>()(std::string_view()))::value_type;
@@ -53,18 +89,36 @@ template <SourceErrorType Error, class Decode>
 Fetch<Result<DecodedBy<Decode>, Error>> fetch_decoded(
     const WebClient& client, std::string_view path, Decode decode,
     std::span<const std::pair<std::string, std::string>> query = {}) {
-  using Outcome = Result<DecodedBy<Decode>, Error>;
-  Result<url::Url, WebClientError> url = client.resolve_url(path);
-  if (!url) return Fetch<Outcome>::ready(fail(Error::source_unavailable(url.error().message())));
-  url->append_query_pairs(query);
-  return Fetch<Outcome>::after_get(
-      client, std::move(url).value(), [decode](GetOutcome&& outcome) -> Outcome {
-        Result<HttpResponse, Error> response = judge_answer<Error>(std::move(outcome));
-        if (!response) return fail(std::move(response).error());
-        auto decoded = decode(std::string_view(response->body));
-        if (!decoded) return fail(Error::invalid_response(response->decode_error_message()));
-        return std::move(decoded).value();
-      });
+  return detail::judged_and_decoded<Error, DecodedBy<Decode>>(
+      client, detail::source_url<Error>(client, path, query),
+      [decode](const HttpResponse& response) { return decode(std::string_view(response.body)); });
+}
+
+// A reader of a body in pieces: `read(piece)` as each arrives, then
+// `finish()` gives the value as a Result.
+template <class Reader>
+concept PieceReader = std::default_initializable<Reader> && requires(Reader& reader) {
+  reader.read(std::string_view());
+  reader.finish().has_value();
+};
+
+// The same road for a body that a `Reader` decodes as it arrives, so that
+// a large body is never held whole: the outcome is the same as decoding
+// the whole body at its end.
+template <SourceErrorType Error, PieceReader Reader>
+auto fetch_read_as_it_arrives(const WebClient& client, std::string_view path,
+                              std::span<const std::pair<std::string, std::string>> query = {}) {
+  using Value = typename decltype(std::declval<Reader&>().finish())::value_type;
+  auto reader = std::make_shared<Reader>();
+  return detail::judged_and_decoded<Error, Value>(
+      client, detail::source_url<Error>(client, path, query),
+      [reader](const HttpResponse& response) {
+        // A body that was gathered after all (no head said where it began)
+        // is read now.
+        if (!response.body.empty()) reader->read(response.body);
+        return reader->finish();
+      },
+      [reader](std::string_view piece) { reader->read(piece); });
 }
 
 }  // namespace valmora::web_client

@@ -22,6 +22,11 @@ using GetOutcome = Result<HttpResponse, HttpError>;
 // Where a started GET's outcome goes. It is called once, from `start_get`
 // itself or from a later `drive`, and must not call back into the client.
 using GetDone = std::function<void(GetOutcome&&)>;
+// Takes the body of a response whose status is not an error (below 400 or
+// above 599) piece by piece as it arrives, instead of it being gathered in
+// `HttpResponse::body`, which then stays empty. It may throw
+// std::bad_alloc, which fails the body.
+using BodyPieces = std::function<void(std::string_view)>;
 
 // The built web client: the base URL and a shared handle to one HTTP client.
 // Copies are cheap and share the client, its connections, TLS sessions and
@@ -38,13 +43,13 @@ class WebClient {
   // One GET of `url` with the default headers only, following redirects.
   // A response whose body failed is still a response (see `body_failed`).
   // Starts the GET and drives the client until it ends.
-  GetOutcome get(const url::Url& url) const;
+  GetOutcome get(const url::Url& url, BodyPieces body_pieces = {}) const;
 
   // Starts one GET of `url` beside any others in flight: they share the
   // client's connections (streams of one HTTP/2 connection, or one HTTP/1.1
   // connection each). `done` gets the outcome, at once when the GET cannot
   // be sent, else from a later `drive`.
-  void start_get(url::Url url, GetDone done) const;
+  void start_get(url::Url url, GetDone done, BodyPieces body_pieces = {}) const;
 
   // Moves every started GET along: waits until one of them can progress,
   // `wake_fd` (when not -1) is readable, or about a second has passed, then

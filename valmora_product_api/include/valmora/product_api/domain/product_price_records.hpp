@@ -10,6 +10,7 @@
 #include "valmora/base/result.hpp"
 #include "valmora/json/json_reader.hpp"
 #include "valmora/json/json_record_layout.hpp"
+#include "valmora/json/json_record_stream_reader.hpp"
 #include "valmora/json/optional_number.hpp"
 
 namespace valmora::product_api {
@@ -176,3 +177,12 @@ struct RecordLayout<product_api::CurrentDayProductPricesPage> {
 };
 
 }  // namespace valmora::json
+
+namespace valmora::product_api {
+
+// Reads a body holding one page as its pieces arrive, the items one by
+// one, with the outcome decode_current_day_product_prices_page gives for
+// the whole body.
+using CurrentDayProductPricesPageReader = json::StreamedRecordReader<CurrentDayProductPricesPage>;
+
+}  // namespace valmora::product_api

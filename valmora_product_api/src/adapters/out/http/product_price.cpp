@@ -21,8 +21,8 @@ HttpProductPriceSource::fetch_current_day_product_prices(
     return web_client::Fetch<Result<CurrentDayProductPricesPage, ProductPriceError>>::ready(
         fail(ProductPriceError::invalid_query("branch_ids cannot be empty")));
   }
-  return web_client::fetch_decoded<ProductPriceError>(
-      web_client_, path_, decode_current_day_product_prices_page, query.to_query_params());
+  return web_client::fetch_read_as_it_arrives<ProductPriceError, CurrentDayProductPricesPageReader>(
+      web_client_, path_, query.to_query_params());
 }
 
 Result<CurrentDayProductPricesPage, ProductPriceError>
