@@ -120,6 +120,45 @@ TEST_F(ExchangeTest, TheBodyLimitRefusesLongerBodiesOnly) {
     if (!c.fails) {
       EXPECT_LE(response->body.size(), 10000U) << c.path;
     }
+    // The same limit holds for a body handed on in pieces.
+    std::size_t handed_on = 0;
+    const auto streamed = web.get(parse(server_.url(c.path)), [&handed_on](std::string_view piece) {
+      handed_on += piece.size();
+    });
+    ASSERT_TRUE(streamed) << c.path;
+    EXPECT_EQ(streamed->body_failed, c.fails) << c.path << " in pieces";
+    EXPECT_LE(handed_on, 10000U) << c.path;
+  }
+}
+
+// A body handed on in pieces arrives there whole and in order, and not in
+// the response; an error status's body is gathered in the response as
+// always, for its diagnostics.
+TEST_F(ExchangeTest, BodiesOfAnswersThatAreNotErrorsGoToTheirReaderInPieces) {
+  struct Case {
+    std::string path;
+    std::size_t size;
+    bool handed_on;
+  };
+  const std::vector<Case> cases = {
+      {"/size/3000000", 3000000, true},
+      {"/chunked/900000", 900000, true},
+      {"/size/0", 0, true},
+      {"/status/404", 0, false},
+  };
+  for (const Case& c : cases) {
+    std::string pieces;
+    const auto response = client().get(parse(server_.url(c.path)),
+                                       [&pieces](std::string_view piece) { pieces += piece; });
+    ASSERT_TRUE(response) << c.path;
+    EXPECT_FALSE(response->body_failed) << c.path;
+    if (c.handed_on) {
+      EXPECT_EQ(pieces, std::string(c.size, 'x')) << c.path;
+      EXPECT_EQ(response->body, "") << c.path;
+    } else {
+      EXPECT_EQ(pieces, "") << c.path;
+      EXPECT_FALSE(response->body.empty()) << c.path;
+    }
   }
 }
 
