@@ -44,16 +44,23 @@ class PricePageGenerator {
  private:
   using AppendItem = void (PricePageGenerator::*)(std::string& body, std::size_t index);
 
-  // Items made by `append` until the page holds `bytes` bytes; its size
-  // member guesses the count from `item_bytes`, an item's usual size.
+  // Items made by `append` until the page holds about `bytes` bytes (its
+  // head first sized from `item_bytes`, an item's usual size). Its size
+  // member is the number of items, as a remote's full page has.
   std::string page_until(std::size_t bytes, std::size_t item_bytes, AppendItem append) {
+    std::string guessed_head;
+    open_page(guessed_head, bytes / item_bytes);
+    std::string items;
+    items.reserve(bytes + 4096);
+    std::size_t count = 0;
+    for (; guessed_head.size() + items.size() < bytes; ++count) {
+      if (count > 0) items += ',';
+      (this->*append)(items, count);
+    }
     std::string body;
     body.reserve(bytes + 4096);
-    open_page(body, bytes / item_bytes);
-    for (std::size_t i = 0; body.size() < bytes; ++i) {
-      if (i > 0) body += ',';
-      (this->*append)(body, i);
-    }
+    open_page(body, count);
+    body += items;
     body += "]}";
     return body;
   }

@@ -379,7 +379,12 @@ inline bool JsonReader::take_member(std::string_view name) noexcept {
   if (name.empty() || value_expected_ || open_.empty() || open_.back() != '{') {
     return false;
   }
-  return take_member_text(name, false) || take_member_text(name, true);
+  if (take_member_text(name, false)) return true;
+  // A wrong guess in compact text is settled: only blanks give a second try.
+  const char* p = text_.data() + position_;
+  const char* const end = text_.data() + text_.size();
+  if (p != end && !first_in_container_ && *p == ',') ++p;
+  return p != end && detail::is_space(*p) && take_member_text(name, true);
 }
 
 inline bool JsonReader::take_member_text(std::string_view name, bool blanks) noexcept {

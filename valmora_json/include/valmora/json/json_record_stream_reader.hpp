@@ -34,6 +34,10 @@ constexpr std::size_t in_place_list_member() {
 
 }  // namespace detail
 
+// A RecordLayout may tell how many elements to make room for when the list
+// begins, from the members read before it:
+//   static std::size_t expected_list_size(const Record&);
+//
 // Each piece is appended to what is left of the last one, and the reader
 // takes whole steps from there: the start of the record, one member (or
 // the start of the list), one element, the end of the list. A step that
@@ -157,7 +161,11 @@ class StreamedRecordReader {
       case detail::MemberStep::ValueDue:
         list_parent_ = stage_;
         stage_ = Stage::Elements;
-        return context_.succeeded(context_.reader.begin_array());
+        if (!context_.succeeded(context_.reader.begin_array())) return false;
+        if constexpr (requires { RecordLayout<Record>::expected_list_size(record_); }) {
+          list().reserve(RecordLayout<Record>::expected_list_size(record_));
+        }
+        return true;
       case detail::MemberStep::Failed:
         break;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -174,6 +176,15 @@ struct RecordLayout<product_api::CurrentDayProductPricesPage> {
   static constexpr auto members =
       std::tuple{member("page", &R::page), member("size", &R::size), member("count", &R::count),
                  member("content", &R::content, Presence::Required, ListReading::InPlace)};
+
+  // The page's size, when it comes before the items, is what a page of
+  // them holds at most: room for that many is made at once, instead of the
+  // list growing (and being moved) step by step. It is the remote's claim,
+  // so it counts only up to a bound.
+  static std::size_t expected_list_size(const R& page) {
+    constexpr std::uint64_t kMostItemsReservedAhead = std::uint64_t{1} << 16;
+    return static_cast<std::size_t>(std::min(page.size, kMostItemsReservedAhead));
+  }
 };
 
 }  // namespace valmora::json
