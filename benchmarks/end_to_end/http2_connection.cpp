@@ -243,9 +243,6 @@ void serve_http2(int fd, SSL* tls, const AnswerTable& answers) {
     run(connection);
     nghttp2_session_del(connection.session);
   }
-  SSL_shutdown(tls);
-  SSL_free(tls);
-  close(fd);
 }
 
 }  // namespace valmora::end_to_end
