@@ -33,11 +33,11 @@ profile_packages() {
     demo) echo "${server[*]} ${local_api[*]} python3" ;;
     # The package (cpack -G DEB runs dpkg-shlibdeps and file) and its test.
     package) echo "${server[*]} ${local_api[*]} dpkg-dev file" ;;
-    # The end-to-end benchmark: Google Benchmark, simdjson and cpp-httplib
-    # are looked for with the benchmarks on, and libnghttp2 for the HTTP/2 of
+    # The end-to-end benchmark: Google Benchmark and simdjson are looked for
+    # with the benchmarks on, OpenSSL and libnghttp2 for the TLS and HTTP/2 of
     # its canned-body server, zlib for its compressed page; openssl makes its
     # certificate, and curl is timed beside the server.
-    benchmark) echo "${server[*]} ${local_api[*]} libbenchmark-dev libsimdjson-dev libnghttp2-dev zlib1g-dev openssl curl" ;;
+    benchmark) echo "${server[*]} pkg-config libssl-dev libbenchmark-dev libsimdjson-dev libnghttp2-dev zlib1g-dev openssl curl" ;;
     # The libFuzzer targets, built with clang and its sanitizer runtimes.
     fuzz) echo "${server[*]} clang libclang-rt-14-dev" ;;
     # Every build of the test command: GoogleTest, the real peers the tests

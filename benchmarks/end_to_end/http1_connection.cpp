@@ -122,11 +122,6 @@ void serve_http1(int fd, SSL* tls, const AnswerTable& answers) {
     }
     pending.erase(0, head_end + 4);
   }
-  if (tls != nullptr) {
-    SSL_shutdown(tls);
-    SSL_free(tls);
-  }
-  close(fd);
 }
 
 }  // namespace valmora::end_to_end

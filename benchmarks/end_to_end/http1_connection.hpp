@@ -12,7 +12,7 @@
 namespace valmora::end_to_end {
 
 // `tls` is the connection's TLS session after its handshake, or null for
-// plain HTTP; it is freed here, and `fd` closed.
+// plain HTTP; the caller ends it and closes `fd` afterwards.
 void serve_http1(int fd, SSL* tls, const AnswerTable& answers);
 
 }  // namespace valmora::end_to_end

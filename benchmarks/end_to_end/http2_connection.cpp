@@ -4,7 +4,6 @@
 #include <nghttp2/nghttp2.h>
 #include <poll.h>
 #include <sys/types.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -243,9 +242,6 @@ void serve_http2(int fd, SSL* tls, const AnswerTable& answers) {
     run(connection);
     nghttp2_session_del(connection.session);
   }
-  SSL_shutdown(tls);
-  SSL_free(tls);
-  close(fd);
 }
 
 }  // namespace valmora::end_to_end

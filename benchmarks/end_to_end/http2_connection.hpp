@@ -11,7 +11,7 @@
 namespace valmora::end_to_end {
 
 // `tls` is the connection's TLS session after a handshake that chose "h2";
-// it is freed here, and `fd` closed.
+// the caller ends it and closes `fd` afterwards.
 void serve_http2(int fd, SSL* tls, const AnswerTable& answers);
 
 }  // namespace valmora::end_to_end

@@ -31,16 +31,6 @@ void FaultServer::serve(LoopbackConnection& connection) {
   }
 }
 
-std::string http_response(std::string_view status_line, std::string_view body,
-                          std::string_view headers) {
-  std::string out(status_line);
-  out += "\r\n";
-  out += headers;
-  out += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
-  out += body;
-  return out;
-}
-
 Reply send_bytes(std::string bytes, bool keep_open) {
   return [bytes = std::move(bytes), keep_open](FaultConnection& connection) {
     return connection.send(bytes) && keep_open;

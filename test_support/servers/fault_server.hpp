@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "servers/http1_messages.hpp"
 #include "servers/loopback_server.hpp"
 
 namespace valmora::test_support {
@@ -45,11 +46,6 @@ class FaultServer {
   std::deque<Reply> replies_;
   LoopbackServer server_;  // last: it stops before the state it serves from goes
 };
-
-// A whole HTTP/1.1 response: the status line, the headers given, and the body
-// with its Content-Length.
-std::string http_response(std::string_view status_line, std::string_view body,
-                          std::string_view headers = "Content-Type: application/json\r\n");
 
 // Sends `bytes` and keeps the connection open, or closes it.
 Reply send_bytes(std::string bytes, bool keep_open = true);

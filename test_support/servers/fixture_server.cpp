@@ -1,190 +1,172 @@
 #include "servers/fixture_server.hpp"
 
-#include <httplib.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <set>
-#include <thread>
+#include <charconv>
+#include <optional>
 
 namespace valmora::test_support {
 
-struct FixtureServer::State {
-  std::unique_ptr<httplib::Server> server;
-  std::thread thread;
-  bool https = false;
-  int port = -1;
+namespace {
 
-  mutable std::mutex mutex;
-  std::condition_variable released_signal;
-  bool released = false;
-  std::vector<RecordedRequest> requests;
+constexpr std::chrono::seconds kLongWait{10};
 
-  // Waits until `duration` passed or the server is released; true if released.
-  bool wait(std::chrono::milliseconds duration) {
-    std::unique_lock<std::mutex> lock(mutex);
-    return released_signal.wait_for(lock, duration, [this] { return released; });
+std::unique_ptr<ServerTls> tls_for(const std::string& cert_file, const std::string& key_file) {
+  if (cert_file.empty()) return nullptr;
+  return std::make_unique<ServerTls>(cert_file, key_file);
+}
+
+// The number that makes up all of `text`; nothing when it is not one.
+template <typename Number>
+std::optional<Number> whole_number(std::string_view text) {
+  Number value{};
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
+  return value;
+}
+
+// The number after `prefix` when `path` is `prefix` followed by one.
+template <typename Number>
+std::optional<Number> number_after(std::string_view path, std::string_view prefix) {
+  if (!path.starts_with(prefix)) return std::nullopt;
+  return whole_number<Number>(path.substr(prefix.size()));
+}
+
+std::string text_response(int status, std::string_view body) {
+  return http_response(status_line(status), body, "Content-Type: text/plain\r\n");
+}
+
+std::string redirect_response(int status, std::string_view location, std::string_view body = {}) {
+  std::string headers = "Location: " + std::string(location) + "\r\n";
+  if (!body.empty()) headers += "Content-Type: text/plain\r\n";
+  return http_response(status_line(status), body, headers);
+}
+
+// `size` bytes of "x" in chunks of 4 KiB, with no Content-Length.
+std::string chunked_response(std::size_t size) {
+  constexpr std::size_t kChunk = 4096;
+  std::string out =
+      "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n";
+  for (std::size_t offset = 0; offset < size; offset += kChunk) {
+    const std::size_t piece = std::min(size - offset, kChunk);
+    char length[17] = {};
+    (void)std::to_chars(length, length + sizeof length - 1, piece, 16);
+    out += length;
+    out += "\r\n" + std::string(piece, 'x') + "\r\n";
   }
+  out += "0\r\n\r\n";
+  return out;
+}
 
-  void record(const httplib::Request& request) {
-    RecordedRequest recorded;
-    recorded.target = request.target;
-    for (const auto& [name, value] : request.headers) {
-      // The server adds these itself.
-      if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" ||
-          name == "LOCAL_PORT") {
-        continue;
-      }
-      recorded.headers.emplace_back(name, value);
-    }
-    recorded.remote_addr = request.remote_addr;
-    recorded.remote_port = request.remote_port;
-    const std::lock_guard<std::mutex> lock(mutex);
-    requests.push_back(std::move(recorded));
-  }
+// The milliseconds of the query's "ms", or `otherwise` when it has none.
+std::chrono::milliseconds wait_of(const HttpRequest& request, std::chrono::milliseconds otherwise) {
+  const std::optional<int> ms = whole_number<int>(query_value(request.query, "ms"));
+  return ms ? std::chrono::milliseconds(*ms) : otherwise;
+}
 
-  void add_routes() {
-    httplib::Server& s = *server;
-    // Accepted sockets inherit these: without TCP_NODELAY the head and the
-    // body of an answer wait for delayed acknowledgements.
-    s.set_socket_options([](socket_t socket) {
-      const int yes = 1;
-      setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
-      setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof(yes));
-    });
-    s.set_keep_alive_max_count(1000);
-    s.set_keep_alive_timeout(30);
-    s.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
-      record(request);
-      return httplib::Server::HandlerResponse::Unhandled;
-    });
-    s.Get("/text", [](const httplib::Request&, httplib::Response& response) {
-      response.set_content("hello, world", "text/plain");
-    });
-    s.Get(R"(/status/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
-      response.status = std::stoi(request.matches[1]);
-      response.set_content("status " + std::string(request.matches[1]), "text/plain");
-    });
-    s.Get(R"(/size/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
-      response.set_content(std::string(std::stoul(request.matches[1]), 'x'), "text/plain");
-    });
-    s.Get(R"(/chunked/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
-      const std::size_t size = std::stoul(request.matches[1]);
-      response.set_chunked_content_provider(
-          "text/plain", [size](std::size_t offset, httplib::DataSink& sink) {
-            if (offset >= size) {
-              sink.done();
-              return true;
-            }
-            const std::string piece(std::min<std::size_t>(size - offset, 4096), 'x');
-            return sink.write(piece.data(), piece.size());
-          });
-    });
-    s.Get("/echo", [](const httplib::Request& request, httplib::Response& response) {
-      response.set_content(request.target, "text/plain");
-    });
-    s.Get(R"(/redirect/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
-      response.status = std::stoi(request.matches[1]);
-      response.set_header("Location", request.get_param_value("to"));
-      response.set_content("moved", "text/plain");
-    });
-    s.Get(R"(/chain/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
-      const int left = std::stoi(request.matches[1]);
-      if (left == 0) {
-        response.set_content("end of chain", "text/plain");
-        return;
-      }
-      response.status = 302;
-      response.set_header("Location", "/chain/" + std::to_string(left - 1));
-    });
-    s.Get("/loop", [](const httplib::Request&, httplib::Response& response) {
-      response.status = 302;
-      response.set_header("Location", "/loop");
-    });
-    s.Get("/slow-head", [this](const httplib::Request& request, httplib::Response& response) {
-      const std::string ms = request.get_param_value("ms");
-      wait(std::chrono::milliseconds(ms.empty() ? 10000 : std::stoi(ms)));
-      response.set_content("late", "text/plain");
-    });
-    s.Get("/slow-redirect", [this](const httplib::Request& request, httplib::Response& response) {
-      wait(std::chrono::milliseconds(std::stoi(request.get_param_value("ms"))));
-      response.status = 302;
-      response.set_header("Location", request.get_param_value("to"));
-    });
-    s.Get("/stall-body", [this](const httplib::Request&, httplib::Response& response) {
-      response.set_content_provider(
-          1000, "text/plain", [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-            if (offset == 0) {
-              sink.write("0123456789", 10);
-              return true;
-            }
-            wait(std::chrono::seconds(10));
-            return false;  // the body never completes
-          });
-    });
-  }
-};
+}  // namespace
 
 FixtureServer::FixtureServer(const std::string& cert_file, const std::string& key_file)
-    : state_(std::make_unique<State>()) {
-  if (!cert_file.empty()) {
-    state_->https = true;
-    state_->server = std::make_unique<httplib::SSLServer>(cert_file.c_str(), key_file.c_str());
-  } else {
-    state_->server = std::make_unique<httplib::Server>();
-  }
-  if (!state_->server->is_valid()) return;
-  state_->add_routes();
-  state_->port = state_->server->bind_to_any_port("127.0.0.1");
-  if (state_->port <= 0) return;
-  state_->thread = std::thread([server = state_->server.get()] { server->listen_after_bind(); });
-  for (int i = 0; i < 500 && !state_->server->is_running(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-}
+    : tls_(tls_for(cert_file, key_file)),
+      server_([this](LoopbackConnection& connection) { serve(connection); },
+              LoopbackOptions{.tls = tls_.get()}) {}
 
 FixtureServer::~FixtureServer() {
   release();
-  state_->server->stop();
-  if (state_->thread.joinable()) state_->thread.join();
+  server_.stop();
 }
 
-bool FixtureServer::ok() const { return state_->port > 0 && state_->server->is_running(); }
-
-std::uint16_t FixtureServer::port() const { return static_cast<std::uint16_t>(state_->port); }
+bool FixtureServer::ok() const { return server_.ok() && (tls_ == nullptr || tls_->ok()); }
 
 std::string FixtureServer::url(std::string_view path) const {
-  std::string out = state_->https ? "https://127.0.0.1:" : "http://127.0.0.1:";
-  out += std::to_string(state_->port);
+  std::string out = tls_ != nullptr ? "https://127.0.0.1:" : "http://127.0.0.1:";
+  out += std::to_string(server_.port());
   out += path;
   return out;
 }
 
 std::vector<RecordedRequest> FixtureServer::requests() const {
-  const std::lock_guard<std::mutex> lock(state_->mutex);
-  return state_->requests;
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return requests_;
 }
 
 std::size_t FixtureServer::connections() const {
-  const std::lock_guard<std::mutex> lock(state_->mutex);
-  std::set<std::pair<std::string, int>> seen;
-  for (const RecordedRequest& request : state_->requests) {
-    seen.emplace(request.remote_addr, request.remote_port);
-  }
-  return seen.size();
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return connections_with_requests_;
 }
 
 void FixtureServer::release() {
   {
-    const std::lock_guard<std::mutex> lock(state_->mutex);
-    state_->released = true;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    released_ = true;
   }
-  state_->released_signal.notify_all();
+  released_signal_.notify_all();
+}
+
+void FixtureServer::wait(std::chrono::milliseconds duration) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  released_signal_.wait_for(lock, duration, [this] { return released_; });
+}
+
+void FixtureServer::record(const HttpRequest& request, const PeerAddress& peer) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  requests_.push_back({request.target, request.headers, peer.address, peer.port});
+}
+
+void FixtureServer::serve(LoopbackConnection& connection) {
+  const PeerAddress peer = connection.peer();
+  bool first = true;
+  while (const std::optional<std::string> head = connection.read_request_head()) {
+    const std::optional<HttpRequest> request = parse_request_head(*head);
+    if (!request) return;
+    record(*request, peer);
+    if (first) {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      ++connections_with_requests_;
+      first = false;
+    }
+    if (!answer(*request, connection)) return;
+  }
+}
+
+bool FixtureServer::answer(const HttpRequest& request, LoopbackConnection& connection) {
+  const std::string_view path = request.path;
+  if (path == "/text") return connection.send(text_response(200, "hello, world"));
+  if (const auto status = number_after<int>(path, "/status/")) {
+    return connection.send(text_response(*status, "status " + std::to_string(*status)));
+  }
+  if (const auto size = number_after<std::size_t>(path, "/size/")) {
+    return connection.send(text_response(200, std::string(*size, 'x')));
+  }
+  if (const auto size = number_after<std::size_t>(path, "/chunked/")) {
+    return connection.send(chunked_response(*size));
+  }
+  if (path == "/echo") return connection.send(text_response(200, request.target));
+  if (const auto status = number_after<int>(path, "/redirect/")) {
+    return connection.send(redirect_response(*status, query_value(request.query, "to"), "moved"));
+  }
+  if (const auto left = number_after<int>(path, "/chain/")) {
+    if (*left == 0) return connection.send(text_response(200, "end of chain"));
+    return connection.send(redirect_response(302, "/chain/" + std::to_string(*left - 1)));
+  }
+  if (path == "/loop") return connection.send(redirect_response(302, "/loop"));
+  if (path == "/slow-head") {
+    wait(wait_of(request, kLongWait));
+    return connection.send(text_response(200, "late"));
+  }
+  if (path == "/slow-redirect") {
+    wait(wait_of(request, kLongWait));
+    return connection.send(redirect_response(302, query_value(request.query, "to")));
+  }
+  if (path == "/stall-body") {
+    // The body never completes: ten of its thousand bytes, then the end.
+    (void)connection.send(
+        "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n"
+        "Content-Length: 1000\r\n\r\n0123456789");
+    wait(kLongWait);
+    return false;
+  }
+  return connection.send(http_response(status_line(404), "", ""));
 }
 
 }  // namespace valmora::test_support

@@ -1,11 +1,19 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "servers/http1_messages.hpp"
+#include "servers/loopback_server.hpp"
+#include "servers/loopback_tls.hpp"
 
 namespace valmora::test_support {
 
@@ -29,7 +37,8 @@ struct RecordedRequest {
 //   /slow-head?ms=M       waits M ms (or until released) before answering
 //   /slow-redirect?ms=M&to=LOC  waits M ms, then 302 to LOC
 //   /stall-body           announces 1000 bytes, sends 10, then stalls until released
-// It records every request and tells how many connections it accepted.
+// Any other path is 404. Connections are kept alive, each served by a thread
+// of its own. It records every request and tells how many connections sent one.
 class FixtureServer {
  public:
   // HTTPS when a certificate and key are given.
@@ -39,7 +48,7 @@ class FixtureServer {
   FixtureServer& operator=(const FixtureServer&) = delete;
 
   bool ok() const;
-  std::uint16_t port() const;
+  std::uint16_t port() const { return server_.port(); }
   // "http://127.0.0.1:PORT" (or https) followed by `path`.
   std::string url(std::string_view path) const;
 
@@ -50,8 +59,20 @@ class FixtureServer {
   void release();
 
  private:
-  struct State;
-  std::unique_ptr<State> state_;
+  void serve(LoopbackConnection& connection);
+  void record(const HttpRequest& request, const PeerAddress& peer);
+  // Answers one request; false when the connection must end.
+  bool answer(const HttpRequest& request, LoopbackConnection& connection);
+  // Waits until `duration` passed or the server is released.
+  void wait(std::chrono::milliseconds duration);
+
+  std::unique_ptr<ServerTls> tls_;  // null for plain HTTP
+  mutable std::mutex mutex_;
+  std::condition_variable released_signal_;
+  bool released_ = false;
+  std::vector<RecordedRequest> requests_;
+  std::size_t connections_with_requests_ = 0;
+  LoopbackServer server_;  // last: it stops before the state it serves from goes
 };
 
 }  // namespace valmora::test_support

@@ -1,15 +1,13 @@
 #include "servers/http2_script_server.hpp"
 
 #include <nghttp2/nghttp2.h>
-#include <openssl/ssl.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <climits>
+#include <algorithm>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 #include "pki/test_pki.hpp"
 #include "servers/loopback_server.hpp"
@@ -17,37 +15,6 @@
 namespace valmora::test_support {
 
 namespace {
-
-constexpr unsigned char kH2[] = {2, 'h', '2'};
-
-// Waits up to 50 ms for `fd` to become readable.
-bool readable(int fd) {
-  pollfd entry{fd, POLLIN, 0};
-  return poll(&entry, 1, 50) > 0;
-}
-
-int select_h2(SSL* /*tls*/, const unsigned char** out, unsigned char* out_length,
-              const unsigned char* offered, unsigned int offered_length, void* /*arg*/) {
-  unsigned char* chosen = nullptr;
-  if (SSL_select_next_proto(&chosen, out_length, kH2, sizeof kH2, offered, offered_length) !=
-      OPENSSL_NPN_NEGOTIATED) {
-    return SSL_TLSEXT_ERR_ALERT_FATAL;
-  }
-  *out = chosen;
-  return SSL_TLSEXT_ERR_OK;
-}
-
-SSL_CTX* new_tls_context() {
-  SSL_CTX* context = SSL_CTX_new(TLS_server_method());
-  if (context == nullptr) return nullptr;
-  if (SSL_CTX_use_certificate_chain_file(context, test_pki().server_cert.c_str()) != 1 ||
-      SSL_CTX_use_PrivateKey_file(context, test_pki().server_key.c_str(), SSL_FILETYPE_PEM) != 1) {
-    SSL_CTX_free(context);
-    return nullptr;
-  }
-  SSL_CTX_set_alpn_select_cb(context, select_h2, nullptr);
-  return context;
-}
 
 // One connection: the streams whose requests are whole, in arrival order.
 struct Connection {
@@ -93,14 +60,16 @@ bool submit_answer(nghttp2_session* session, std::int32_t stream_id, const std::
   return nghttp2_submit_response(session, stream_id, headers, std::size(headers), &provider) == 0;
 }
 
-// Hands everything nghttp2 has to send to TLS; false when the peer is gone.
-bool flush(nghttp2_session* session, SSL* tls) {
+// Sends everything nghttp2 has to send; false when the peer is gone.
+bool flush(nghttp2_session* session, LoopbackConnection& socket) {
   for (;;) {
     const std::uint8_t* data = nullptr;
     const ssize_t produced = nghttp2_session_mem_send(session, &data);
     if (produced < 0) return false;
     if (produced == 0) return true;
-    if (SSL_write(tls, data, static_cast<int>(produced)) != produced) return false;
+    if (!socket.send({reinterpret_cast<const char*>(data), static_cast<std::size_t>(produced)})) {
+      return false;
+    }
   }
 }
 
@@ -110,39 +79,32 @@ Http2ScriptServer::Http2ScriptServer(int answered, Http2Ending ending, std::stri
     : answered_(answered),
       ending_(ending),
       body_(std::move(body)),
-      tls_(new_tls_context()),
-      server_([this](LoopbackConnection& connection) { serve(connection); }) {}
-
-Http2ScriptServer::~Http2ScriptServer() {
-  server_.stop();
-  SSL_CTX_free(tls_);
-}
+      tls_(test_pki().server_cert, test_pki().server_key, {"h2"}),
+      server_([this](LoopbackConnection& connection) { serve(connection); },
+              LoopbackOptions{.tls = &tls_}) {}
 
 std::string Http2ScriptServer::url(std::string_view path) const {
   return "https://127.0.0.1:" + std::to_string(server_.port()) + std::string(path);
 }
 
 void Http2ScriptServer::serve(LoopbackConnection& socket) {
-  const int fd = socket.fd();
-  SSL* const tls = SSL_new(tls_);
   nghttp2_session* session = nullptr;
   nghttp2_session_callbacks* callbacks = nullptr;
   Connection connection;
-  if (tls != nullptr && SSL_set_fd(tls, fd) == 1 && SSL_accept(tls) == 1 &&
-      nghttp2_session_callbacks_new(&callbacks) == 0) {
+  if (nghttp2_session_callbacks_new(&callbacks) == 0) {
     nghttp2_session_callbacks_set_on_frame_recv_callback(callbacks, on_frame_received);
     if (nghttp2_session_server_new(&session, callbacks, &connection) != 0) session = nullptr;
     nghttp2_session_callbacks_del(callbacks);
   }
   bool open = session != nullptr &&
               nghttp2_submit_settings(session, NGHTTP2_FLAG_NONE, nullptr, 0) == 0 &&
-              flush(session, tls);
+              flush(session, socket);
   int answered = 0;
-  while (open && !socket.stopping()) {
-    if (SSL_pending(tls) == 0 && !readable(fd)) continue;
-    std::uint8_t buffer[16384];
-    const int got = SSL_read(tls, buffer, sizeof buffer);
-    if (got <= 0 || nghttp2_session_mem_recv(session, buffer, static_cast<std::size_t>(got)) < 0) {
+  while (open) {
+    const std::optional<std::string> bytes = socket.receive();
+    if (!bytes ||
+        nghttp2_session_mem_recv(session, reinterpret_cast<const std::uint8_t*>(bytes->data()),
+                                 bytes->size()) < 0) {
       break;
     }
     while (open && !connection.complete_requests.empty()) {
@@ -159,13 +121,13 @@ void Http2ScriptServer::serve(LoopbackConnection& socket) {
         case Http2Ending::GoawayBelowStream:
           (void)nghttp2_submit_goaway(session, NGHTTP2_FLAG_NONE, stream_id - 2, NGHTTP2_NO_ERROR,
                                       nullptr, 0);
-          (void)flush(session, tls);
+          (void)flush(session, socket);
           open = false;
           break;
         case Http2Ending::GoawayAtStream:
           (void)nghttp2_submit_goaway(session, NGHTTP2_FLAG_NONE, stream_id, NGHTTP2_NO_ERROR,
                                       nullptr, 0);
-          (void)flush(session, tls);
+          (void)flush(session, socket);
           open = false;
           break;
         case Http2Ending::RefusedStream:
@@ -174,13 +136,9 @@ void Http2ScriptServer::serve(LoopbackConnection& socket) {
           break;
       }
     }
-    open = open && flush(session, tls);
+    open = open && flush(session, socket);
   }
   nghttp2_session_del(session);
-  if (tls != nullptr) {
-    (void)SSL_shutdown(tls);
-    SSL_free(tls);
-  }
 }
 
 }  // namespace valmora::test_support

@@ -5,8 +5,7 @@
 #include <string_view>
 
 #include "servers/loopback_server.hpp"
-
-struct ssl_ctx_st;  // OpenSSL's SSL_CTX
+#include "servers/loopback_tls.hpp"
 
 namespace valmora::test_support {
 
@@ -31,23 +30,20 @@ enum class Http2Ending {
 class Http2ScriptServer {
  public:
   Http2ScriptServer(int answered, Http2Ending ending, std::string body);
-  ~Http2ScriptServer();
-  Http2ScriptServer(const Http2ScriptServer&) = delete;
-  Http2ScriptServer& operator=(const Http2ScriptServer&) = delete;
 
-  bool ok() const { return server_.ok() && tls_ != nullptr; }
+  bool ok() const { return server_.ok() && tls_.ok(); }
   std::string url(std::string_view path) const;
   int connections() const { return static_cast<int>(server_.connections()); }
   int answered_requests() const { return answered_requests_; }
   int ended_requests() const { return ended_requests_; }
 
  private:
-  void serve(LoopbackConnection& connection);
+  void serve(LoopbackConnection& socket);
 
   int answered_;
   Http2Ending ending_;
   std::string body_;
-  ssl_ctx_st* tls_ = nullptr;
+  ServerTls tls_;
   std::atomic<int> answered_requests_{0};
   std::atomic<int> ended_requests_{0};
   LoopbackServer server_;  // last: it stops before the state it serves from goes

@@ -3,11 +3,18 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "servers/http1_messages.hpp"
+#include "servers/loopback_server.hpp"
+#include "servers/loopback_tls.hpp"
 
 namespace valmora::test_support {
 
@@ -50,17 +57,17 @@ struct StubAnswer {
 // for the remote price API. It answers every GET with the answer set for the
 // request's path, or else with the default answer, and records each request
 // target (path and query as sent). Given a certificate and its key, it speaks
-// HTTPS instead. Up to eight requests are answered at once.
+// HTTPS instead. Connections are kept alive, each served by a thread of its
+// own, so requests on several connections are answered at once.
 class StubHttpServer {
  public:
   StubHttpServer();
   StubHttpServer(const std::string& cert_file, const std::string& key_file);
-  ~StubHttpServer();
   StubHttpServer(const StubHttpServer&) = delete;
   StubHttpServer& operator=(const StubHttpServer&) = delete;
 
   bool ok() const;
-  std::uint16_t port() const;
+  std::uint16_t port() const { return server_.port(); }
   // "http://127.0.0.1:PORT/" (or https): a base URI whose path is "/".
   std::string base_uri() const;
   // "http://127.0.0.1:PORT" (or https) followed by `path_and_query`.
@@ -74,8 +81,19 @@ class StubHttpServer {
   std::size_t most_at_once() const;
 
  private:
-  struct State;
-  std::unique_ptr<State> state_;
+  void serve(LoopbackConnection& connection);
+  // Records the request and gives its answer.
+  StubAnswer take_request(const HttpRequest& request);
+  void end_request();
+
+  std::unique_ptr<ServerTls> tls_;  // null for plain HTTP
+  mutable std::mutex mutex_;
+  StubAnswer default_answer_;
+  std::map<std::string, StubAnswer, std::less<>> answers_by_path_;
+  std::vector<std::string> targets_;
+  std::size_t at_once_ = 0;
+  std::size_t most_at_once_ = 0;
+  LoopbackServer server_;  // last: it stops before the state it serves from goes
 };
 
 }  // namespace valmora::test_support
