@@ -3,12 +3,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <thread>
+
+#include "valmora/base/ascii.hpp"
 
 namespace valmora::end_to_end {
 
@@ -44,13 +45,6 @@ std::string_view request_path(std::string_view head) {
   return head.substr(start + 1, end - start - 1);
 }
 
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 // Whether an Accept-Encoding line of the head names gzip (q-values are not
 // weighed: the benchmark's clients never refuse it that way).
 bool accepts_gzip(std::string_view head) {
@@ -60,7 +54,7 @@ bool accepts_gzip(std::string_view head) {
     line_start += 2;
     const std::size_t line_end = head.find("\r\n", line_start);
     const std::string_view line = head.substr(line_start, line_end - line_start);
-    if (equals_ignoring_case(line.substr(0, kName.size()), kName) &&
+    if (ascii::starts_with_ignoring_case(line, kName) &&
         line.find("gzip", kName.size()) != std::string_view::npos) {
       return true;
     }
