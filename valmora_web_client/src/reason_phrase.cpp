@@ -1,5 +1,7 @@
 #include "reason_phrase.hpp"
 
+#include "valmora/base/short_escape.hpp"
+
 namespace valmora::web_client {
 
 std::optional<std::string_view> standard_reason_phrase(std::uint16_t status) {
@@ -147,35 +149,16 @@ std::string display_reason_phrase(std::uint16_t status, std::string_view sent) {
 void append_escaped(std::string& out, std::string_view bytes) {
   static constexpr char kHex[] = "0123456789abcdef";
   for (const char c : bytes) {
-    switch (c) {
-      case '\t':
-        out += "\\t";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\0':
-        out += "\\0";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '"':
-        out += "\\\"";
-        break;
-      default: {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7f) {
-          out += c;
-        } else {
-          out += "\\x";
-          out += kHex[byte >> 4];
-          out += kHex[byte & 0x0f];
-        }
-      }
+    const std::string_view escape = short_escape(c);
+    const auto byte = static_cast<unsigned char>(c);
+    if (!escape.empty()) {
+      out += escape;
+    } else if (byte >= 0x20 && byte < 0x7f) {
+      out += c;
+    } else {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0x0f];
     }
   }
 }
