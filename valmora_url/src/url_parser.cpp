@@ -161,7 +161,14 @@ std::optional<UrlRecord> Parser::run() {
   // A path rarely outgrows the input and the base's path together.
   url_.path.reserve(input_.size() + (base_ != nullptr ? base_->path.size() : 0));
 
-  for (std::ptrdiff_t p = 0;; ++p) {
+  std::ptrdiff_t p = 0;
+  // Reads the current code point again, in state `next`.
+  const auto reconsume = [&state, &p](State next) {
+    state = next;
+    --p;
+  };
+
+  for (;; ++p) {
     const int c = at(p);
     switch (state) {
       case State::SchemeStart:
@@ -169,8 +176,7 @@ std::optional<UrlRecord> Parser::run() {
           buffer.push_back(ascii::to_lower(static_cast<char>(c)));
           state = State::Scheme;
         } else {
-          state = State::NoScheme;
-          --p;
+          reconsume(State::NoScheme);
         }
         break;
 
@@ -210,11 +216,9 @@ std::optional<UrlRecord> Parser::run() {
           url_.fragment.emplace();
           state = State::Fragment;
         } else if (base_->scheme != "file") {
-          state = State::Relative;
-          --p;
+          reconsume(State::Relative);
         } else {
-          state = State::File;
-          --p;
+          reconsume(State::File);
         }
         break;
 
@@ -223,8 +227,7 @@ std::optional<UrlRecord> Parser::run() {
           state = State::SpecialAuthorityIgnoreSlashes;
           ++p;
         } else {
-          state = State::Relative;
-          --p;
+          reconsume(State::Relative);
         }
         break;
 
@@ -232,8 +235,7 @@ std::optional<UrlRecord> Parser::run() {
         if (c == '/') {
           state = State::Authority;
         } else {
-          state = State::Path;
-          --p;
+          reconsume(State::Path);
         }
         break;
 
@@ -247,8 +249,7 @@ std::optional<UrlRecord> Parser::run() {
           if (!start_query_or_fragment(c, state) && c != kEof) {
             url_.query.reset();
             shorten_path();
-            state = State::Path;
-            --p;
+            reconsume(State::Path);
           }
         }
         break;
@@ -260,8 +261,7 @@ std::optional<UrlRecord> Parser::run() {
           state = State::Authority;
         } else {
           copy_base_authority();
-          state = State::Path;
-          --p;
+          reconsume(State::Path);
         }
         break;
 
@@ -276,8 +276,7 @@ std::optional<UrlRecord> Parser::run() {
 
       case State::SpecialAuthorityIgnoreSlashes:
         if (c != '/' && c != '\\') {
-          state = State::Authority;
-          --p;
+          reconsume(State::Authority);
         }
         break;
 
@@ -336,8 +335,7 @@ std::optional<UrlRecord> Parser::run() {
               url_.port = port;
             }
           }
-          state = State::PathStart;
-          --p;
+          reconsume(State::PathStart);
         } else {
           return std::nullopt;
         }
@@ -358,12 +356,10 @@ std::optional<UrlRecord> Parser::run() {
             } else {
               url_.path.clear();
             }
-            state = State::Path;
-            --p;
+            reconsume(State::Path);
           }
         } else {
-          state = State::Path;
-          --p;
+          reconsume(State::Path);
         }
         break;
 
@@ -380,8 +376,7 @@ std::optional<UrlRecord> Parser::run() {
               url_.path.append(base_first);
             }
           }
-          state = State::Path;
-          --p;
+          reconsume(State::Path);
         }
         break;
 
@@ -395,11 +390,8 @@ std::optional<UrlRecord> Parser::run() {
             url_.host.emplace();
             state = State::PathStart;
           } else {
-            auto host = parse_host(buffer, false);
-            if (!host) return std::nullopt;
-            if (*host == "localhost") host->clear();
-            url_.host = std::move(host);
-            buffer.clear();
+            if (!take_host(buffer)) return std::nullopt;
+            if (*url_.host == "localhost") url_.host->clear();
             state = State::PathStart;
           }
         } else {
