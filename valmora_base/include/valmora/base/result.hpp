@@ -38,6 +38,8 @@ class ResultBase {
   using value_type = T;
   using error_type = E;
 
+  // The success of a Result<void, E>.
+  ResultBase() requires std::is_void_v<T> : state_(std::in_place_index<0>) {}
   template <class G>
   requires std::is_constructible_v<E, G&&> ResultBase(Failure<G>&& failure)
       : state_(std::in_place_index<1>, std::move(failure.error)) {}
@@ -53,7 +55,6 @@ class ResultBase {
   E&& error() && { return std::move(checked_error()); }
 
  protected:
-  ResultBase() = default;
   template <class Value>
   ResultBase(std::in_place_index_t<0> success, Value&& value)
       : state_(success, std::forward<Value>(value)) {}
