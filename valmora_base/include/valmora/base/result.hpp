@@ -38,8 +38,6 @@ class ResultBase {
   using value_type = T;
   using error_type = E;
 
-  // The success of a Result<void, E>.
-  ResultBase() requires std::is_void_v<T> : state_(std::in_place_index<0>) {}
   template <class G>
   requires std::is_constructible_v<E, G&&> ResultBase(Failure<G>&& failure)
       : state_(std::in_place_index<1>, std::move(failure.error)) {}
@@ -55,6 +53,8 @@ class ResultBase {
   E&& error() && { return std::move(checked_error()); }
 
  protected:
+  // The success of a Result<void, E>.
+  explicit ResultBase(std::in_place_index_t<0> success) : state_(success) {}
   template <class Value>
   ResultBase(std::in_place_index_t<0> success, Value&& value)
       : state_(success, std::forward<Value>(value)) {}
@@ -118,7 +118,7 @@ class [[nodiscard]] Result<void, E> : public detail::ResultBase<void, E> {
 
  public:
   using Base::Base;
-  Result() = default;
+  Result() : Base(std::in_place_index<0>) {}
 };
 
 }  // namespace valmora
