@@ -10,12 +10,11 @@ namespace valmora {
 namespace {
 
 struct ThingTexts {
-  static constexpr std::string_view not_found = "Thing not found";
-  static constexpr std::string_view invalid_response = "Thing response is invalid: ";
-  static constexpr std::string_view source_unavailable = "Thing source is unavailable: ";
+  static constexpr std::string_view subject = "Thing";
 };
-struct QueriedThingTexts : ThingTexts {
-  static constexpr std::string_view invalid_query = "Thing query is invalid: ";
+struct QueriedThingTexts {
+  static constexpr std::string_view subject = "Thing";
+  static constexpr bool checks_queries = true;
 };
 using ThingError = SourceError<ThingTexts>;
 using QueriedThingError = SourceError<QueriedThingTexts>;
@@ -46,6 +45,8 @@ TEST(SourceErrorTest, MessagePutsTheKindsTextBeforeTheDetail) {
   EXPECT_EQ(ThingError::source_unavailable("no route").message(),
             "Thing source is unavailable: no route");
   EXPECT_EQ(ThingError::not_found(), (ThingError{ThingError::Kind::NotFound, ""}));
+  // "not found" is the whole message, whatever detail the error holds.
+  EXPECT_EQ((ThingError{ThingError::Kind::NotFound, "ignored"}).message(), "Thing not found");
 }
 
 }  // namespace

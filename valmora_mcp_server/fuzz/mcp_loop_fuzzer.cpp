@@ -8,8 +8,9 @@
 #include <string_view>
 #include <utility>
 
+#include "streams/loop_lines.hpp"
 #include "streams/piece_streams.hpp"
-#include "valmora/json/json_parse.hpp"
+#include "valmora/json/json_value.hpp"
 #include "valmora/mcp_server/stdio_mcp_server.hpp"
 #include "valmora/rpc_server/adapters/line_text.hpp"
 #include "valmora/rpc_server/application/product_prices_current_day_params.hpp"
@@ -43,13 +44,7 @@ struct EchoHandler {
 // The lines the loop reads that are not blank: the most answers it may give.
 std::size_t answerable_lines(std::string_view input) {
   std::size_t lines = 0;
-  while (!input.empty()) {
-    const std::size_t feed = input.find('\n');
-    std::string_view line = input.substr(0, feed);
-    input = feed == std::string_view::npos ? std::string_view() : input.substr(feed + 1);
-    if (feed != std::string_view::npos && !line.empty() && line.back() == '\r') {
-      line.remove_suffix(1);
-    }
+  for (const std::string_view line : valmora::test_support::loop_input_lines(input)) {
     if (!valmora::rpc_server::adapters::is_blank_line(line)) ++lines;
   }
   return lines;
@@ -67,21 +62,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                            PieceSink{&output, PieceSizes{~seed}}, running_calls);
   if (!run) __builtin_trap();
 
-  std::size_t answers = 0;
-  std::string_view rest = output;
-  while (!rest.empty()) {
-    const std::size_t feed = rest.find('\n');
-    if (feed == std::string_view::npos) __builtin_trap();  // every answer ends its line
-    auto answer = valmora::json::parse_json(rest.substr(0, feed));
-    if (!answer || !answer->is_object()) __builtin_trap();
-    const auto& object = answer->as_object();
-    const JsonValue* version = object.find("jsonrpc");
+  const auto answers = valmora::test_support::loop_answers(output);
+  if (!answers) __builtin_trap();  // every answer is a JSON object and ends its line
+  for (const valmora::json::JsonObject& answer : *answers) {
+    const JsonValue* version = answer.find("jsonrpc");
     if (version == nullptr || !(*version == JsonValue("2.0"))) __builtin_trap();
-    if ((object.find("result") == nullptr) == (object.find("error") == nullptr)) __builtin_trap();
-    if (object.find("id") == nullptr) __builtin_trap();
-    rest.remove_prefix(feed + 1);
-    ++answers;
+    if ((answer.find("result") == nullptr) == (answer.find("error") == nullptr)) __builtin_trap();
+    if (answer.find("id") == nullptr) __builtin_trap();
   }
-  if (answers > answerable_lines(input)) __builtin_trap();
+  if (answers->size() > answerable_lines(input)) __builtin_trap();
   return 0;
 }

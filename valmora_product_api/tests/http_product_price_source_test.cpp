@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "api/source_checks.hpp"
+#include "api/source_contract_tests.hpp"
 #include "api/stubbed_source_test.hpp"
 #include "api/test_web_client.hpp"
 #include "servers/stub_http_server.hpp"
@@ -180,13 +181,6 @@ TEST_F(HttpProductPriceSourceTest, StatusAndBodyFailures) {
   });
 }
 
-TEST_F(HttpProductPriceSourceTest, AnyUndecodableAnswerIsOneInvalidResponse) {
-  test_support::expect_undecodable_answers_refused(
-      server_, Kind::InvalidResponse,
-      "Product prices response is invalid: error decoding response body for url ({url})",
-      server_.url(kTarget), [&] { return source().get_current_day_product_prices(usual_query()); });
-}
-
 TEST_F(HttpProductPriceSourceTest, FailuresAfterARedirectNameTheFinalUrl) {
   server_.answer(
       StubAnswer(302, "", "text/plain").with_header("Location", "/moved/prices?from=old"));
@@ -220,18 +214,22 @@ TEST_F(HttpProductPriceSourceTest, EmptyBranchListIsRefusedBeforeAnythingIsSent)
   EXPECT_TRUE(server_.targets().empty());
 }
 
-TEST(HttpProductPriceSourceUnreachableTest, PathAndConnectionFailuresMeanUnavailable) {
-  test_support::expect_unreachable_is_unavailable<HttpProductPriceSource>(
-      kPath, Kind::SourceUnavailable,
-      {"mailto:prices@example.com",
-       "Product prices source is unavailable: Invalid path for base URI: "
-       "api/product-prices/current-day",
-       "Product prices source is unavailable: error sending request for url ({url}"
-       "api/product-prices/current-day?branchIds=12%2C34&sortOrder=asc&page=0&size=20)"},
-      [](const HttpProductPriceSource& source) {
-        return source.get_current_day_product_prices(usual_query());
-      });
-}
+struct ProductPricesEndpoint {
+  using Source = HttpProductPriceSource;
+  using Error = ProductPriceError;
+  static constexpr const char* path = kPath;
+  static constexpr const char* target = kTarget;
+  static constexpr const char* subject = "Product prices";
+  static constexpr const char* opaque_base_uri = "mailto:prices@example.com";
+  static auto fetch(const Source& source) {
+    return source.get_current_day_product_prices(usual_query());
+  }
+};
 
 }  // namespace
 }  // namespace valmora::product_api
+
+namespace valmora::test_support {
+INSTANTIATE_TYPED_TEST_SUITE_P(ProductPrices, HttpSourceContractTest,
+                               product_api::ProductPricesEndpoint);
+}  // namespace valmora::test_support

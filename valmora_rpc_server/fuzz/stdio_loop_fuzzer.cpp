@@ -8,9 +8,9 @@
 #include <string_view>
 #include <utility>
 
+#include "streams/loop_lines.hpp"
 #include "streams/piece_streams.hpp"
 #include "valmora/base/utf8.hpp"
-#include "valmora/json/json_parse.hpp"
 #include "valmora/rpc_server/adapters/line_text.hpp"
 #include "valmora/rpc_server/adapters/stdio_rpc_server.hpp"
 #include "valmora/rpc_server/application/product_prices_current_day_params.hpp"
@@ -43,23 +43,16 @@ struct ExpectedRun {
   bool fails = false;
 };
 
-// Splits the input the way the loop must: lines end at a line feed, which
-// takes one carriage return before it along; a last line needs none.
+// The answers the loop must give for `input`, and whether it must stop with
+// an error: it does at the first line that is not UTF-8.
 ExpectedRun expected_run(std::string_view input) {
-  using valmora::rpc_server::adapters::is_blank_line;
   ExpectedRun expected;
-  while (!input.empty()) {
-    const std::size_t feed = input.find('\n');
-    std::string_view line = input.substr(0, feed);
-    input = feed == std::string_view::npos ? std::string_view() : input.substr(feed + 1);
-    if (feed != std::string_view::npos && !line.empty() && line.back() == '\r') {
-      line.remove_suffix(1);
-    }
+  for (const std::string_view line : valmora::test_support::loop_input_lines(input)) {
     if (!valmora::utf8::is_valid(line)) {
       expected.fails = true;
       break;
     }
-    if (!is_blank_line(line)) ++expected.answers;
+    if (!valmora::rpc_server::adapters::is_blank_line(line)) ++expected.answers;
   }
   return expected;
 }
@@ -75,17 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const ExpectedRun expected = expected_run(input);
   if (run.has_value() == expected.fails) __builtin_trap();
-  std::size_t answers = 0;
-  std::string_view rest = output;
-  while (!rest.empty()) {
-    const std::size_t feed = rest.find('\n');
-    if (feed == std::string_view::npos) __builtin_trap();  // every answer ends its line
-    auto answer = valmora::json::parse_json(rest.substr(0, feed));
-    if (!answer || !answer->is_object()) __builtin_trap();
-    rest.remove_prefix(feed + 1);
-    ++answers;
-  }
-  if (answers != expected.answers) __builtin_trap();
+  const auto answers = valmora::test_support::loop_answers(output);
+  if (!answers) __builtin_trap();  // every answer is a JSON object and ends its line
+  if (answers->size() != expected.answers) __builtin_trap();
 
   // Reading ahead changes nothing but when lines are read: the same
   // answers, the same end.

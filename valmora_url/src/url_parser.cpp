@@ -86,22 +86,52 @@ class Parser {
     url_.scheme.assign(scheme);
     special_ = is_special_scheme(url_.scheme);
   }
-  void copy_base_authority() {
-    url_.username.assign(base_->username);
-    url_.password.assign(base_->password);
+  void copy_base_host() {
     if (base_->host) {
       url_.host.emplace(*base_->host);
     } else {
       url_.host.reset();
     }
+  }
+  void copy_base_authority() {
+    url_.username.assign(base_->username);
+    url_.password.assign(base_->password);
+    copy_base_host();
     url_.port = base_->port;
   }
-  void copy_base_query() {
+  void copy_base_path_and_query() {
+    url_.path.assign(base_->path);
     if (base_->query) {
       url_.query.emplace(*base_->query);
     } else {
       url_.query.reset();
     }
+  }
+  // A "?" starts the query and a "#" the fragment, from the next code point.
+  bool start_query_or_fragment(int c, State& state) {
+    if (c == '?') {
+      url_.query.emplace();
+      state = State::Query;
+      return true;
+    }
+    if (c == '#') {
+      url_.fragment.emplace();
+      state = State::Fragment;
+      return true;
+    }
+    return false;
+  }
+  // The code points that end the authority, and so the host and the port.
+  bool ends_authority(int c) const noexcept {
+    return c == kEof || c == '/' || c == '?' || c == '#' || (special_ && c == '\\');
+  }
+  // Parses `buffer` as the URL's host and empties it; false when it is no host.
+  bool take_host(std::string& buffer) {
+    auto host = parse_host(buffer, !special_);
+    if (!host) return false;
+    url_.host = std::move(host);
+    buffer.clear();
+    return true;
   }
   void shorten_path() {
     if (url_.scheme == "file" && !url_.path.empty() &&
@@ -131,7 +161,14 @@ std::optional<UrlRecord> Parser::run() {
   // A path rarely outgrows the input and the base's path together.
   url_.path.reserve(input_.size() + (base_ != nullptr ? base_->path.size() : 0));
 
-  for (std::ptrdiff_t p = 0;; ++p) {
+  std::ptrdiff_t p = 0;
+  // Reads the current code point again, in state `next`.
+  const auto reconsume = [&state, &p](State next) {
+    state = next;
+    --p;
+  };
+
+  for (;; ++p) {
     const int c = at(p);
     switch (state) {
       case State::SchemeStart:
@@ -139,8 +176,7 @@ std::optional<UrlRecord> Parser::run() {
           buffer.push_back(ascii::to_lower(static_cast<char>(c)));
           state = State::Scheme;
         } else {
-          state = State::NoScheme;
-          --p;
+          reconsume(State::NoScheme);
         }
         break;
 
@@ -176,16 +212,13 @@ std::optional<UrlRecord> Parser::run() {
         if (base_->opaque_path) {
           set_scheme(base_->scheme);
           url_.opaque_path = true;
-          url_.path.assign(base_->path);
-          copy_base_query();
+          copy_base_path_and_query();
           url_.fragment.emplace();
           state = State::Fragment;
         } else if (base_->scheme != "file") {
-          state = State::Relative;
-          --p;
+          reconsume(State::Relative);
         } else {
-          state = State::File;
-          --p;
+          reconsume(State::File);
         }
         break;
 
@@ -194,8 +227,7 @@ std::optional<UrlRecord> Parser::run() {
           state = State::SpecialAuthorityIgnoreSlashes;
           ++p;
         } else {
-          state = State::Relative;
-          --p;
+          reconsume(State::Relative);
         }
         break;
 
@@ -203,8 +235,7 @@ std::optional<UrlRecord> Parser::run() {
         if (c == '/') {
           state = State::Authority;
         } else {
-          state = State::Path;
-          --p;
+          reconsume(State::Path);
         }
         break;
 
@@ -214,19 +245,11 @@ std::optional<UrlRecord> Parser::run() {
           state = State::RelativeSlash;
         } else {
           copy_base_authority();
-          url_.path.assign(base_->path);
-          copy_base_query();
-          if (c == '?') {
-            url_.query.emplace();
-            state = State::Query;
-          } else if (c == '#') {
-            url_.fragment.emplace();
-            state = State::Fragment;
-          } else if (c != kEof) {
+          copy_base_path_and_query();
+          if (!start_query_or_fragment(c, state) && c != kEof) {
             url_.query.reset();
             shorten_path();
-            state = State::Path;
-            --p;
+            reconsume(State::Path);
           }
         }
         break;
@@ -238,8 +261,7 @@ std::optional<UrlRecord> Parser::run() {
           state = State::Authority;
         } else {
           copy_base_authority();
-          state = State::Path;
-          --p;
+          reconsume(State::Path);
         }
         break;
 
@@ -254,8 +276,7 @@ std::optional<UrlRecord> Parser::run() {
 
       case State::SpecialAuthorityIgnoreSlashes:
         if (c != '/' && c != '\\') {
-          state = State::Authority;
-          --p;
+          reconsume(State::Authority);
         }
         break;
 
@@ -272,7 +293,7 @@ std::optional<UrlRecord> Parser::run() {
                                    static_cast<unsigned char>(b), EncodeSet::Userinfo);
           }
           buffer.clear();
-        } else if (c == kEof || c == '/' || c == '?' || c == '#' || (special_ && c == '\\')) {
+        } else if (ends_authority(c)) {
           if (at_sign_seen && buffer.empty()) return std::nullopt;
           // Read the host from where the user information ended.
           p -= static_cast<std::ptrdiff_t>(buffer.size()) + 1;
@@ -285,19 +306,11 @@ std::optional<UrlRecord> Parser::run() {
 
       case State::Host:
         if (c == ':' && !inside_brackets) {
-          if (buffer.empty()) return std::nullopt;
-          auto host = parse_host(buffer, !special_);
-          if (!host) return std::nullopt;
-          url_.host = std::move(host);
-          buffer.clear();
+          if (buffer.empty() || !take_host(buffer)) return std::nullopt;
           state = State::Port;
-        } else if (c == kEof || c == '/' || c == '?' || c == '#' || (special_ && c == '\\')) {
+        } else if (ends_authority(c)) {
           --p;
-          if (special_ && buffer.empty()) return std::nullopt;
-          auto host = parse_host(buffer, !special_);
-          if (!host) return std::nullopt;
-          url_.host = std::move(host);
-          buffer.clear();
+          if ((special_ && buffer.empty()) || !take_host(buffer)) return std::nullopt;
           state = State::PathStart;
         } else {
           if (c == '[') inside_brackets = true;
@@ -312,7 +325,7 @@ std::optional<UrlRecord> Parser::run() {
           port_value = port_value * 10 + static_cast<std::uint32_t>(c - '0');
           if (port_value > 65535) port_value = 65536;
           port_digits = true;
-        } else if (c == kEof || c == '/' || c == '?' || c == '#' || (special_ && c == '\\')) {
+        } else if (ends_authority(c)) {
           if (port_digits) {
             if (port_value > 65535) return std::nullopt;
             const auto port = static_cast<std::uint16_t>(port_value);
@@ -322,8 +335,7 @@ std::optional<UrlRecord> Parser::run() {
               url_.port = port;
             }
           }
-          state = State::PathStart;
-          --p;
+          reconsume(State::PathStart);
         } else {
           return std::nullopt;
         }
@@ -335,32 +347,19 @@ std::optional<UrlRecord> Parser::run() {
         if (c == '/' || c == '\\') {
           state = State::FileSlash;
         } else if (base_ != nullptr && base_->scheme == "file") {
-          if (base_->host) {
-            url_.host.emplace(*base_->host);
-          } else {
-            url_.host.reset();
-          }
-          url_.path.assign(base_->path);
-          copy_base_query();
-          if (c == '?') {
-            url_.query.emplace();
-            state = State::Query;
-          } else if (c == '#') {
-            url_.fragment.emplace();
-            state = State::Fragment;
-          } else if (c != kEof) {
+          copy_base_host();
+          copy_base_path_and_query();
+          if (!start_query_or_fragment(c, state) && c != kEof) {
             url_.query.reset();
             if (!starts_with_windows_drive_letter(rest_from(p))) {
               shorten_path();
             } else {
               url_.path.clear();
             }
-            state = State::Path;
-            --p;
+            reconsume(State::Path);
           }
         } else {
-          state = State::Path;
-          --p;
+          reconsume(State::Path);
         }
         break;
 
@@ -369,11 +368,7 @@ std::optional<UrlRecord> Parser::run() {
           state = State::FileHost;
         } else {
           if (base_ != nullptr && base_->scheme == "file") {
-            if (base_->host) {
-              url_.host.emplace(*base_->host);
-            } else {
-              url_.host.reset();
-            }
+            copy_base_host();
             const std::string_view base_first = first_segment(base_->path);
             if (!starts_with_windows_drive_letter(rest_from(p)) &&
                 is_normalized_windows_drive_letter(base_first)) {
@@ -381,8 +376,7 @@ std::optional<UrlRecord> Parser::run() {
               url_.path.append(base_first);
             }
           }
-          state = State::Path;
-          --p;
+          reconsume(State::Path);
         }
         break;
 
@@ -396,11 +390,8 @@ std::optional<UrlRecord> Parser::run() {
             url_.host.emplace();
             state = State::PathStart;
           } else {
-            auto host = parse_host(buffer, false);
-            if (!host) return std::nullopt;
-            if (*host == "localhost") host->clear();
-            url_.host = std::move(host);
-            buffer.clear();
+            if (!take_host(buffer)) return std::nullopt;
+            if (*url_.host == "localhost") url_.host->clear();
             state = State::PathStart;
           }
         } else {
@@ -412,13 +403,7 @@ std::optional<UrlRecord> Parser::run() {
         if (special_) {
           state = State::Path;
           if (c != '/' && c != '\\') --p;
-        } else if (c == '?') {
-          url_.query.emplace();
-          state = State::Query;
-        } else if (c == '#') {
-          url_.fragment.emplace();
-          state = State::Fragment;
-        } else if (c != kEof) {
+        } else if (!start_query_or_fragment(c, state) && c != kEof) {
           state = State::Path;
           if (c != '/') --p;
         }
@@ -440,31 +425,20 @@ std::optional<UrlRecord> Parser::run() {
             url_.path.append(buffer);
           }
           buffer.clear();
-          if (c == '?') {
-            url_.query.emplace();
-            state = State::Query;
-          } else if (c == '#') {
-            url_.fragment.emplace();
-            state = State::Fragment;
-          }
+          start_query_or_fragment(c, state);
         } else {
           append_percent_encoded(buffer, static_cast<unsigned char>(c), EncodeSet::Path);
         }
         break;
 
       case State::OpaquePath:
-        if (c == '?') {
-          url_.query.emplace();
-          state = State::Query;
-        } else if (c == '#') {
-          url_.fragment.emplace();
-          state = State::Fragment;
-        } else if (c == ' ') {
+        if (start_query_or_fragment(c, state) || c == kEof) break;
+        if (c == ' ') {
           // A space right before the query or fragment would be lost when the
           // href is parsed again, so it is kept encoded there.
           const int next = at(p + 1);
           url_.path.append(next == '?' || next == '#' ? "%20" : " ");
-        } else if (c != kEof) {
+        } else {
           append_percent_encoded(url_.path, static_cast<unsigned char>(c), EncodeSet::C0Control);
         }
         break;

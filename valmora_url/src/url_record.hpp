@@ -7,31 +7,29 @@
 
 namespace valmora::url::detail {
 
-// A URL while it is being parsed. The path is held serialized: each segment
-// preceded by "/" (segments never contain "/"), or the opaque path as is.
-struct UrlRecord {
-  std::string scheme;
-  std::string username;
-  std::string password;
-  std::optional<std::string> host;
+// The parts of a URL but its fragment, held as `Text`: owned while a URL is
+// parsed, viewed when a parsed URL serves as the base of another.
+template <class Text>
+struct UrlParts {
+  Text scheme;
+  Text username;
+  Text password;
+  std::optional<Text> host;
   std::optional<std::uint16_t> port;
   bool opaque_path = false;
-  std::string path;
-  std::optional<std::string> query;
+  Text path;
+  std::optional<Text> query;
+};
+
+// A URL while it is being parsed. The path is held serialized: each segment
+// preceded by "/" (segments never contain "/"), or the opaque path as is.
+struct UrlRecord : UrlParts<std::string> {
   std::optional<std::string> fragment;
 };
 
-// The parts of a parsed URL that serve as a base for a relative reference.
-struct BaseUrl {
-  std::string_view scheme;
-  std::string_view username;
-  std::string_view password;
-  std::optional<std::string_view> host;
-  std::optional<std::uint16_t> port;
-  bool opaque_path = false;
-  std::string_view path;
-  std::optional<std::string_view> query;
-};
+// The parts of a parsed URL that serve as a base for a relative reference;
+// a base's fragment plays no part.
+using BaseUrl = UrlParts<std::string_view>;
 
 bool is_special_scheme(std::string_view scheme) noexcept;
 

@@ -4,15 +4,14 @@
 #include <vector>
 
 #include "api/source_checks.hpp"
+#include "api/source_contract_tests.hpp"
 #include "api/stubbed_source_test.hpp"
-#include "api/test_web_client.hpp"
 #include "servers/stub_http_server.hpp"
 #include "valmora/vendor_api/adapters/http/http_vendor_source.hpp"
 
 namespace valmora::vendor_api {
 namespace {
 
-using test_support::make_web_client;
 using test_support::StubAnswer;
 using Kind = VendorError::Kind;
 
@@ -86,21 +85,19 @@ TEST_F(HttpVendorSourceTest, StatusAndBodyFailures) {
                                 [&] { return source().get_vendor(); });
 }
 
-TEST_F(HttpVendorSourceTest, AnyUndecodableAnswerIsOneInvalidResponse) {
-  test_support::expect_undecodable_answers_refused(
-      server_, Kind::InvalidResponse,
-      "Vendor response is invalid: error decoding response body for url ({url})",
-      server_.url("/api/vendor-branch"), [&] { return source().get_vendor(); });
-}
-
-TEST(HttpVendorSourceUnreachableTest, PathAndConnectionFailuresMeanUnavailable) {
-  test_support::expect_unreachable_is_unavailable<HttpVendorSource>(
-      kPath, Kind::SourceUnavailable,
-      {"mailto:vendors@example.com",
-       "Vendor source is unavailable: Invalid path for base URI: api/vendor-branch",
-       "Vendor source is unavailable: error sending request for url ({url}api/vendor-branch)"},
-      [](const HttpVendorSource& source) { return source.get_vendor(); });
-}
+struct VendorEndpoint {
+  using Source = HttpVendorSource;
+  using Error = VendorError;
+  static constexpr const char* path = kPath;
+  static constexpr const char* target = "/api/vendor-branch";
+  static constexpr const char* subject = "Vendor";
+  static constexpr const char* opaque_base_uri = "mailto:vendors@example.com";
+  static auto fetch(const Source& source) { return source.get_vendor(); }
+};
 
 }  // namespace
 }  // namespace valmora::vendor_api
+
+namespace valmora::test_support {
+INSTANTIATE_TYPED_TEST_SUITE_P(Vendor, HttpSourceContractTest, vendor_api::VendorEndpoint);
+}  // namespace valmora::test_support

@@ -4,15 +4,14 @@
 #include <vector>
 
 #include "api/source_checks.hpp"
+#include "api/source_contract_tests.hpp"
 #include "api/stubbed_source_test.hpp"
-#include "api/test_web_client.hpp"
 #include "servers/stub_http_server.hpp"
 #include "valmora/version_api/adapters/http/http_version_source.hpp"
 
 namespace valmora::version_api {
 namespace {
 
-using test_support::make_web_client;
 using test_support::StubAnswer;
 using Kind = VersionError::Kind;
 
@@ -87,21 +86,19 @@ TEST_F(HttpVersionSourceTest, StatusAndBodyFailures) {
                                 [&] { return source().get_version(); });
 }
 
-TEST_F(HttpVersionSourceTest, AnyUndecodableAnswerIsOneInvalidResponse) {
-  test_support::expect_undecodable_answers_refused(
-      server_, Kind::InvalidResponse,
-      "Version response is invalid: error decoding response body for url ({url})",
-      server_.url("/api/version"), [&] { return source().get_version(); });
-}
-
-TEST(HttpVersionSourceUnreachableTest, PathAndConnectionFailuresMeanUnavailable) {
-  test_support::expect_unreachable_is_unavailable<HttpVersionSource>(
-      kPath, Kind::SourceUnavailable,
-      {"mailto:version@example.com",
-       "Version source is unavailable: Invalid path for base URI: api/version",
-       "Version source is unavailable: error sending request for url ({url}api/version)"},
-      [](const HttpVersionSource& source) { return source.get_version(); });
-}
+struct VersionEndpoint {
+  using Source = HttpVersionSource;
+  using Error = VersionError;
+  static constexpr const char* path = kPath;
+  static constexpr const char* target = "/api/version";
+  static constexpr const char* subject = "Version";
+  static constexpr const char* opaque_base_uri = "mailto:version@example.com";
+  static auto fetch(const Source& source) { return source.get_version(); }
+};
 
 }  // namespace
 }  // namespace valmora::version_api
+
+namespace valmora::test_support {
+INSTANTIATE_TYPED_TEST_SUITE_P(Version, HttpSourceContractTest, version_api::VersionEndpoint);
+}  // namespace valmora::test_support

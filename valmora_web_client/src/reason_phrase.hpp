@@ -7,9 +7,6 @@
 
 namespace valmora::web_client {
 
-// The registered reason phrase of a status code, if it has one.
-std::optional<std::string_view> standard_reason_phrase(std::uint16_t status);
-
 // The phrase to show for a response: the one the server sent when it is
 // non-empty and differs from the standard phrase, written with
 // `append_escaped`; else the standard phrase; else "<unknown status code>".

@@ -1,12 +1,17 @@
 #include "routes.hpp"
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 
 #include "catalogue.hpp"
 #include "price_query.hpp"
+#include "valmora/base/http_reason_phrase.hpp"
 #include "valmora/json/json_value.hpp"
 #include "valmora/json/json_writer.hpp"
 
@@ -20,33 +25,13 @@ using json::JsonObject;
 constexpr const char* kJson = "application/json";
 constexpr const char* kApiVersion = "3.4.1";
 
-const char* reason_phrase(int status) {
-  switch (status) {
-    case 400:
-      return "Bad Request";
-    case 401:
-      return "Unauthorized";
-    case 403:
-      return "Forbidden";
-    case 404:
-      return "Not Found";
-    case 405:
-      return "Method Not Allowed";
-    case 408:
-      return "Request Timeout";
-    case 429:
-      return "Too Many Requests";
-    case 500:
-      return "Internal Server Error";
-    case 502:
-      return "Bad Gateway";
-    case 503:
-      return "Service Unavailable";
-    case 504:
-      return "Gateway Timeout";
-    default:
-      return status >= 500 ? "Server Error" : "Client Error";
+// The registered phrase of the status, else the class it falls in.
+std::string reason_phrase(int status) {
+  std::optional<std::string_view> standard;
+  if (status >= 0 && status <= 0xFFFF) {
+    standard = standard_reason_phrase(static_cast<std::uint16_t>(status));
   }
+  return std::string(standard.value_or(status >= 500 ? "Server Error" : "Client Error"));
 }
 
 // An error body in the shape that common REST frameworks send.

@@ -7,6 +7,7 @@
 #include <openssl/x509v3.h>
 
 #include <cstdint>
+#include <initializer_list>
 
 namespace valmora::local_price_api {
 
@@ -58,8 +59,19 @@ Certificate new_certificate(EVP_PKEY* key, const char* common_name, X509* issuer
   return certificate;
 }
 
-bool sign(X509* certificate, EVP_PKEY* key) {
-  return X509_sign(certificate, key, EVP_sha256()) > 0;
+// An X.509 v3 extension, in the text form of OpenSSL's configuration files.
+struct Extension {
+  int nid;
+  const char* value;
+};
+
+// Adds `extensions` to `certificate` and signs it with `issuer_key`.
+bool finish(X509* certificate, X509* issuer, EVP_PKEY* issuer_key,
+            std::initializer_list<Extension> extensions) {
+  for (const Extension& extension : extensions) {
+    if (!add_extension(certificate, issuer, extension.nid, extension.value)) return false;
+  }
+  return X509_sign(certificate, issuer_key, EVP_sha256()) > 0;
 }
 
 }  // namespace
@@ -74,24 +86,21 @@ ThrowawayTls make_throwaway_tls(std::string& error) {
   }
 
   Certificate ca = new_certificate(ca_key.get(), "valmora local price API throw-away CA", nullptr);
-  if (!ca ||
-      !add_extension(ca.get(), ca.get(), NID_basic_constraints, "critical,CA:TRUE,pathlen:0") ||
-      !add_extension(ca.get(), ca.get(), NID_key_usage, "critical,keyCertSign,cRLSign") ||
-      !add_extension(ca.get(), ca.get(), NID_subject_key_identifier, "hash") ||
-      !sign(ca.get(), ca_key.get())) {
+  if (!ca || !finish(ca.get(), ca.get(), ca_key.get(),
+                     {{NID_basic_constraints, "critical,CA:TRUE,pathlen:0"},
+                      {NID_key_usage, "critical,keyCertSign,cRLSign"},
+                      {NID_subject_key_identifier, "hash"}})) {
     error = openssl_error("cannot make the CA certificate");
     return {};
   }
 
   Certificate server = new_certificate(server_key.get(), "localhost", ca.get());
-  if (!server ||
-      !add_extension(server.get(), ca.get(), NID_subject_alt_name,
-                     "DNS:localhost,IP:127.0.0.1,IP:::1") ||
-      !add_extension(server.get(), ca.get(), NID_basic_constraints, "CA:FALSE") ||
-      !add_extension(server.get(), ca.get(), NID_key_usage, "critical,digitalSignature") ||
-      !add_extension(server.get(), ca.get(), NID_ext_key_usage, "serverAuth") ||
-      !add_extension(server.get(), ca.get(), NID_authority_key_identifier, "keyid:always") ||
-      !sign(server.get(), ca_key.get())) {
+  if (!server || !finish(server.get(), ca.get(), ca_key.get(),
+                         {{NID_subject_alt_name, "DNS:localhost,IP:127.0.0.1,IP:::1"},
+                          {NID_basic_constraints, "CA:FALSE"},
+                          {NID_key_usage, "critical,digitalSignature"},
+                          {NID_ext_key_usage, "serverAuth"},
+                          {NID_authority_key_identifier, "keyid:always"}})) {
     error = openssl_error("cannot make the server certificate");
     return {};
   }

@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "valmora/base/short_escape.hpp"
 #include "valmora/base/utf8.hpp"
 #include "valmora/json/json_writer.hpp"
 
@@ -26,44 +27,26 @@ void append_hex(std::string& out, std::uint32_t value) {
   }
 }
 
-// The string between double quotes. Quote and backslash get a backslash;
-// tab, carriage return and line feed their short escapes; every other
-// character that could break or hide a line (controls, U+007F, U+0085, the
-// line and paragraph separators) becomes \u{hex}, and a byte that is not
-// UTF-8 becomes \xhh, so the text stays on one line and valid UTF-8.
+// The string between double quotes. Quote, backslash, tab, carriage return,
+// line feed and NUL get their short escapes; every other character that
+// could break or hide a line (controls, U+007F, U+0085, the line and
+// paragraph separators) becomes \u{hex}, and a byte that is not UTF-8
+// becomes \xhh, so the text stays on one line and valid UTF-8.
 void append_quoted(std::string& out, std::string_view text) {
   out += '"';
   std::size_t at = 0;
   while (at < text.size()) {
     const auto byte = static_cast<unsigned char>(text[at]);
     if (byte < 0x80) {
-      switch (byte) {
-        case '"':
-          out += "\\\"";
-          break;
-        case '\\':
-          out += "\\\\";
-          break;
-        case '\t':
-          out += "\\t";
-          break;
-        case '\r':
-          out += "\\r";
-          break;
-        case '\n':
-          out += "\\n";
-          break;
-        case '\0':
-          out += "\\0";
-          break;
-        default:
-          if (byte < 0x20 || byte == 0x7F) {
-            out += "\\u{";
-            append_hex(out, byte);
-            out += '}';
-          } else {
-            out += static_cast<char>(byte);
-          }
+      const std::string_view escape = short_escape(text[at]);
+      if (!escape.empty()) {
+        out += escape;
+      } else if (byte < 0x20 || byte == 0x7F) {
+        out += "\\u{";
+        append_hex(out, byte);
+        out += '}';
+      } else {
+        out += static_cast<char>(byte);
       }
       ++at;
       continue;

@@ -209,30 +209,33 @@ struct FailureCase {
   std::string_view name;
   std::map<std::string, std::string, std::less<>> values;
   ProcessError error;
-  std::string_view last_read;
+  std::string last_read;
 };
+
+// `variable` alone set to `text`, which is no number it takes: the reading
+// stops there, with the parser's `detail`.
+FailureCase bad_number(std::string_view name, const std::string& variable, const std::string& text,
+                       const std::string& detail) {
+  return {
+      name, {{variable, text}}, {variable + " must be a valid positive integer", detail}, variable};
+}
 
 TEST(EnvConfigTest, StopsAtTheFirstBadVariable) {
   const std::string timeout_message = "VALMORA_TIMEOUT_MS must be a valid positive integer";
-  const std::string connect_message = "VALMORA_CONNECT_TIMEOUT_MS must be a valid positive integer";
   const std::string body_limit_message = "VALMORA_MAX_BODY_BYTES must be a valid positive integer";
   const std::string concurrency_message =
       "VALMORA_MAX_CONCURRENT_REQUESTS must be a valid positive integer";
   const std::vector<FailureCase> cases = {
-      {"letters in the time-out",
-       {{"VALMORA_TIMEOUT_MS", "abc"}},
-       {timeout_message, "invalid digit found in string"},
-       "VALMORA_TIMEOUT_MS"},
+      bad_number("letters in the time-out", "VALMORA_TIMEOUT_MS", "abc",
+                 "invalid digit found in string"),
       {"time-out wins over a bad level and a bad base URI",
        {{"VALMORA_BASE_URI", "not a uri"},
         {"VALMORA_TIMEOUT_MS", "18446744073709551616"},
         {"VALMORA_LOG_LEVEL", "loud"}},
        {timeout_message, "number too large to fit in target type"},
        "VALMORA_TIMEOUT_MS"},
-      {"empty connect time-out",
-       {{"VALMORA_CONNECT_TIMEOUT_MS", ""}},
-       {connect_message, "cannot parse integer from empty string"},
-       "VALMORA_CONNECT_TIMEOUT_MS"},
+      bad_number("empty connect time-out", "VALMORA_CONNECT_TIMEOUT_MS", "",
+                 "cannot parse integer from empty string"),
       {"unknown level, kept as set",
        {{"VALMORA_LOG_LEVEL", " verbose "}},
        {"Unsupported VALMORA_LOG_LEVEL value:  verbose ", std::nullopt},
@@ -259,22 +262,14 @@ TEST(EnvConfigTest, StopsAtTheFirstBadVariable) {
        {"Invalid proxy: http://proxy:99999", std::nullopt},
        "VALMORA_MAX_BODY_BYTES"},
       // The body limit is read after every other variable and reported last.
-      {"letters in the body limit",
-       {{"VALMORA_MAX_BODY_BYTES", "1GiB"}},
-       {body_limit_message, "invalid digit found in string"},
-       "VALMORA_MAX_BODY_BYTES"},
-      {"negative body limit",
-       {{"VALMORA_MAX_BODY_BYTES", "-1"}},
-       {body_limit_message, "invalid digit found in string"},
-       "VALMORA_MAX_BODY_BYTES"},
-      {"body limit beyond 64 bits",
-       {{"VALMORA_MAX_BODY_BYTES", "18446744073709551616"}},
-       {body_limit_message, "number too large to fit in target type"},
-       "VALMORA_MAX_BODY_BYTES"},
-      {"empty body limit",
-       {{"VALMORA_MAX_BODY_BYTES", ""}},
-       {body_limit_message, "cannot parse integer from empty string"},
-       "VALMORA_MAX_BODY_BYTES"},
+      bad_number("letters in the body limit", "VALMORA_MAX_BODY_BYTES", "1GiB",
+                 "invalid digit found in string"),
+      bad_number("negative body limit", "VALMORA_MAX_BODY_BYTES", "-1",
+                 "invalid digit found in string"),
+      bad_number("body limit beyond 64 bits", "VALMORA_MAX_BODY_BYTES", "18446744073709551616",
+                 "number too large to fit in target type"),
+      bad_number("empty body limit", "VALMORA_MAX_BODY_BYTES", "",
+                 "cannot parse integer from empty string"),
       {"bad base URI wins over a bad body limit",
        {{"VALMORA_BASE_URI", "not a uri"}, {"VALMORA_MAX_BODY_BYTES", "x"}},
        {"Invalid base URI: not a uri", std::nullopt},
@@ -284,34 +279,20 @@ TEST(EnvConfigTest, StopsAtTheFirstBadVariable) {
        {"Invalid proxy: http://proxy:99999", std::nullopt},
        "VALMORA_MAX_BODY_BYTES"},
       // The count of requests at once is read after the body limit.
-      {"zero requests at once",
-       {{"VALMORA_MAX_CONCURRENT_REQUESTS", "0"}},
-       {concurrency_message, "number would be zero for non-zero type"},
-       "VALMORA_MAX_CONCURRENT_REQUESTS"},
-      {"zero requests at once, signed and padded",
-       {{"VALMORA_MAX_CONCURRENT_REQUESTS", "+000"}},
-       {concurrency_message, "number would be zero for non-zero type"},
-       "VALMORA_MAX_CONCURRENT_REQUESTS"},
-      {"one request too many at once",
-       {{"VALMORA_MAX_CONCURRENT_REQUESTS", "1025"}},
-       {concurrency_message, "number too large to fit in target type"},
-       "VALMORA_MAX_CONCURRENT_REQUESTS"},
-      {"requests at once beyond 64 bits",
-       {{"VALMORA_MAX_CONCURRENT_REQUESTS", "18446744073709551616"}},
-       {concurrency_message, "number too large to fit in target type"},
-       "VALMORA_MAX_CONCURRENT_REQUESTS"},
-      {"empty requests at once",
-       {{"VALMORA_MAX_CONCURRENT_REQUESTS", ""}},
-       {concurrency_message, "cannot parse integer from empty string"},
-       "VALMORA_MAX_CONCURRENT_REQUESTS"},
-      {"blank around requests at once",
-       {{"VALMORA_MAX_CONCURRENT_REQUESTS", " 4"}},
-       {concurrency_message, "invalid digit found in string"},
-       "VALMORA_MAX_CONCURRENT_REQUESTS"},
-      {"a sign alone for requests at once",
-       {{"VALMORA_MAX_CONCURRENT_REQUESTS", "+"}},
-       {concurrency_message, "invalid digit found in string"},
-       "VALMORA_MAX_CONCURRENT_REQUESTS"},
+      bad_number("zero requests at once", "VALMORA_MAX_CONCURRENT_REQUESTS", "0",
+                 "number would be zero for non-zero type"),
+      bad_number("zero requests at once, signed and padded", "VALMORA_MAX_CONCURRENT_REQUESTS",
+                 "+000", "number would be zero for non-zero type"),
+      bad_number("one request too many at once", "VALMORA_MAX_CONCURRENT_REQUESTS", "1025",
+                 "number too large to fit in target type"),
+      bad_number("requests at once beyond 64 bits", "VALMORA_MAX_CONCURRENT_REQUESTS",
+                 "18446744073709551616", "number too large to fit in target type"),
+      bad_number("empty requests at once", "VALMORA_MAX_CONCURRENT_REQUESTS", "",
+                 "cannot parse integer from empty string"),
+      bad_number("blank around requests at once", "VALMORA_MAX_CONCURRENT_REQUESTS", " 4",
+                 "invalid digit found in string"),
+      bad_number("a sign alone for requests at once", "VALMORA_MAX_CONCURRENT_REQUESTS", "+",
+                 "invalid digit found in string"),
       {"bad body limit wins over bad requests at once",
        {{"VALMORA_MAX_BODY_BYTES", "x"}, {"VALMORA_MAX_CONCURRENT_REQUESTS", "0"}},
        {body_limit_message, "invalid digit found in string"},

@@ -291,19 +291,15 @@ TEST_F(FaultInjectionTest, KeptAliveConnectionsClosedByTheRemoteAreReplaced) {
       {"closed after the answer", {answer_then_close}},
       {"closed when the next request comes", {good_version_reply(), close_unanswered}},
   };
-  for (const CloseCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    ServerOverFaults over(c.replies);
-    ASSERT_TRUE(over.ok());
-    FaultServer& server = over.server;
-    ServerSession& session = over.session;
-    EXPECT_EQ(session.ask(kVersionRequest), kVersionResultLine);
-    // Let the close reach the client before it asks again.
-    std::this_thread::sleep_for(200ms);
-    EXPECT_EQ(session.ask(kVersionRequest), kVersionResultLine);
-    EXPECT_EQ(session.ask(kVersionRequest), kVersionResultLine);
-    EXPECT_EQ(server.connections(), 2U);
-  }
+  for_each_case_over_faults(
+      cases, [](const CloseCase&, const FaultServer& server, ServerSession& session) {
+        EXPECT_EQ(session.ask(kVersionRequest), kVersionResultLine);
+        // Let the close reach the client before it asks again.
+        std::this_thread::sleep_for(200ms);
+        EXPECT_EQ(session.ask(kVersionRequest), kVersionResultLine);
+        EXPECT_EQ(session.ask(kVersionRequest), kVersionResultLine);
+        EXPECT_EQ(server.connections(), 2U);
+      });
 }
 
 // A certificate that is no good for this connection fails the call to that

@@ -57,4 +57,17 @@ struct ServerOverFaults {
   }
 };
 
+// For each of `cases`, named in the trace, the server under test over a
+// fault server that gives the case's `replies`; `check(c, server, session)`
+// then asks and checks what the case needs.
+template <typename Case, typename Check>
+void for_each_case_over_faults(const std::vector<Case>& cases, const Check& check) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ServerOverFaults over(c.replies);
+    ASSERT_TRUE(over.ok());
+    check(c, over.server, over.session);
+  }
+}
+
 }  // namespace valmora::rpc_server::testing

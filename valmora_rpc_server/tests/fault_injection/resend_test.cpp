@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "api/with_url.hpp"
 #include "fault_test.hpp"
 #include "server_process.hpp"
 #include "servers/fault_server.hpp"
@@ -59,13 +60,6 @@ TEST_F(ResendTest, GetsLostByAKeptAliveConnectionAreSentAgain) {
   }
 }
 
-// The answer line with "{url}" in it replaced by `url`.
-std::string with_url(std::string line, const std::string& url) {
-  const std::size_t at = line.find("{url}");
-  if (at != std::string::npos) line.replace(at, 5, url);
-  return line;
-}
-
 TEST_F(ResendTest, OtherFailuresAreAskedOnce) {
   const std::string sending =
       error_line("Version source is unavailable: error sending request for url ({url})");
@@ -102,17 +96,13 @@ TEST_F(ResendTest, OtherFailuresAreAskedOnce) {
        unavailable,
        2},
   };
-  for (const OnceCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    ServerOverFaults over(c.replies);
-    ASSERT_TRUE(over.ok());
-    FaultServer& server = over.server;
-    ServerSession& session = over.session;
-    const std::string url = server.base_uri() + "api/version";
-    EXPECT_EQ(session.ask(kVersionRequest), with_url(c.first_answer, url));
-    EXPECT_EQ(session.ask(kVersionRequest), with_url(c.second_answer, url));
-    EXPECT_EQ(server.requests(), c.requests);
-  }
+  for_each_case_over_faults(
+      cases, [](const OnceCase& c, const FaultServer& server, ServerSession& session) {
+        const std::string url = server.base_uri() + "api/version";
+        EXPECT_EQ(session.ask(kVersionRequest), test_support::with_url(c.first_answer, url));
+        EXPECT_EQ(session.ask(kVersionRequest), test_support::with_url(c.second_answer, url));
+        EXPECT_EQ(server.requests(), c.requests);
+      });
 }
 
 }  // namespace

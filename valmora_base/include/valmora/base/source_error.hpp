@@ -9,21 +9,20 @@ namespace valmora {
 
 // Why an API library's source gave nothing usable. Each library names its
 // own error type after it (`using VendorError = SourceError<VendorErrorTexts>;`)
-// with the texts its users see:
+// with the subject that its users' texts begin with:
 //
 //   struct VendorErrorTexts {
-//     static constexpr std::string_view not_found = "Vendor not found";
-//     static constexpr std::string_view invalid_response = "Vendor response is invalid: ";
-//     static constexpr std::string_view source_unavailable = "Vendor source is unavailable: ";
+//     static constexpr std::string_view subject = "Vendor";
 //   };
 //
-// `not_found` is the whole message; the others are put before the detail.
-// A library that checks queries adds `invalid_query`, which makes
-// `invalid_query()` available.
+// which gives "Vendor not found", and "Vendor response is invalid: " and
+// "Vendor source is unavailable: " before the detail. A library that checks
+// queries also sets `checks_queries = true`, which makes `invalid_query()`
+// available, with "Vendor query is invalid: " before the detail.
 template <class Texts>
 struct SourceError {
   enum class Kind : std::uint8_t { NotFound, InvalidQuery, InvalidResponse, SourceUnavailable };
-  static constexpr bool kChecksQueries = requires { Texts::invalid_query; };
+  static constexpr bool kChecksQueries = requires { requires Texts::checks_queries; };
 
   Kind kind = Kind::NotFound;
   std::string text;  // the detail, already flattened from the lower-level failure
@@ -39,26 +38,31 @@ struct SourceError {
     return {Kind::SourceUnavailable, std::move(detail)};
   }
 
-  // The only rendering users see: the fixed text of the kind, then `text`.
+  // The only rendering users see: the subject and the words of the kind,
+  // then `text` (which "not found" has none of).
   std::string message() const {
-    std::string_view prefix;
+    std::string_view words;
+    std::string_view detail = text;
     switch (kind) {
       case Kind::NotFound:
-        return std::string(Texts::not_found);
+        words = " not found";
+        detail = {};
+        break;
       case Kind::InvalidQuery:
-        if constexpr (kChecksQueries) prefix = Texts::invalid_query;
+        words = " query is invalid: ";
         break;
       case Kind::InvalidResponse:
-        prefix = Texts::invalid_response;
+        words = " response is invalid: ";
         break;
       case Kind::SourceUnavailable:
-        prefix = Texts::source_unavailable;
+        words = " source is unavailable: ";
         break;
     }
     std::string out;
-    out.reserve(prefix.size() + text.size());
-    out.append(prefix);
-    out.append(text);
+    out.reserve(Texts::subject.size() + words.size() + detail.size());
+    out.append(Texts::subject);
+    out.append(words);
+    out.append(detail);
     return out;
   }
 

@@ -6,16 +6,13 @@
 
 namespace valmora::product_api {
 
-struct ProductPriceErrorTexts {
-  static constexpr std::string_view not_found = "Product prices not found";
-  static constexpr std::string_view invalid_query = "Product prices query is invalid: ";
-  static constexpr std::string_view invalid_response = "Product prices response is invalid: ";
-  static constexpr std::string_view source_unavailable = "Product prices source is unavailable: ";
-};
-
 // Why one page of current-day prices could not be had: "Product prices not
-// found", or the fixed prefix of the kind followed by the detail ("Product
-// prices source is unavailable: ...").
+// found", or the words of the kind followed by the detail ("Product prices
+// source is unavailable: ...", "Product prices query is invalid: ...").
+struct ProductPriceErrorTexts {
+  static constexpr std::string_view subject = "Product prices";
+  static constexpr bool checks_queries = true;
+};
 using ProductPriceError = SourceError<ProductPriceErrorTexts>;
 
 }  // namespace valmora::product_api

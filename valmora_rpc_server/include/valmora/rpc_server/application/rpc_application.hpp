@@ -43,7 +43,7 @@ template <>
 class RpcApplication<NoGateway, NoGateway, NoGateway> {
  public:
   [[nodiscard]] static RpcApplicationBuilder<> builder() {
-    return RpcApplicationBuilder<>(NoGateway{}, NoGateway{}, NoGateway{});
+    return RpcApplicationBuilder<>({NoGateway{}, NoGateway{}, NoGateway{}});
   }
 };
 
@@ -62,14 +62,14 @@ class RpcApplication<VersionGatewayT, VendorGatewayT, ProductPricesGatewayT> {
   ResponseFetch start_request(domain::RpcRequest request) const {
     json::JsonValue id = std::move(request.id);
     if (request.method == kVersionGetMethod) {
-      return version_gateway_.fetch_version().then(
+      return gateways_.version.fetch_version().then(
           [id = std::move(id)](Result<std::string, std::string> version) mutable {
             if (!version) return gateway_error_response(std::move(id), std::move(version).error());
             return success_response(std::move(id), version_result(std::move(version).value()));
           });
     }
     if (request.method == kVendorGetMethod) {
-      return vendor_gateway_.fetch_vendor().then(
+      return gateways_.vendor.fetch_vendor().then(
           [id = std::move(id)](
               Result<std::vector<vendor_api::Vendor>, std::string> vendors) mutable {
             if (!vendors) return gateway_error_response(std::move(id), std::move(vendors).error());
@@ -83,7 +83,7 @@ class RpcApplication<VersionGatewayT, VendorGatewayT, ProductPricesGatewayT> {
         return ResponseFetch::ready(
             domain::RpcResponse::invalid_params(std::move(id), std::move(query).error()));
       }
-      return product_prices_gateway_.fetch_current_day_product_prices(query.value())
+      return gateways_.product_prices.fetch_current_day_product_prices(query.value())
           .then([id = std::move(id)](
                     Result<product_api::CurrentDayProductPricesPage, std::string> page) mutable {
             if (!page) return gateway_error_response(std::move(id), std::move(page).error());
@@ -101,15 +101,11 @@ class RpcApplication<VersionGatewayT, VendorGatewayT, ProductPricesGatewayT> {
  private:
   friend class RpcApplicationBuilder<VersionGatewayT, VendorGatewayT, ProductPricesGatewayT>;
 
-  RpcApplication(VersionGatewayT version, VendorGatewayT vendor,
-                 ProductPricesGatewayT product_prices)
-      : version_gateway_(std::move(version)),
-        vendor_gateway_(std::move(vendor)),
-        product_prices_gateway_(std::move(product_prices)) {}
+  explicit RpcApplication(
+      RpcGateways<VersionGatewayT, VendorGatewayT, ProductPricesGatewayT> gateways)
+      : gateways_(std::move(gateways)) {}
 
-  VersionGatewayT version_gateway_;
-  VendorGatewayT vendor_gateway_;
-  ProductPricesGatewayT product_prices_gateway_;
+  RpcGateways<VersionGatewayT, VendorGatewayT, ProductPricesGatewayT> gateways_;
 };
 
 }  // namespace valmora::rpc_server::application

@@ -12,6 +12,14 @@ namespace valmora::rpc_server::application {
 // Stands for a gateway that the builder has not been given yet.
 struct NoGateway {};
 
+// The application's three gateways, as far as the builder has them.
+template <class VersionGatewayT, class VendorGatewayT, class ProductPricesGatewayT>
+struct RpcGateways {
+  VersionGatewayT version;
+  VendorGatewayT vendor;
+  ProductPricesGatewayT product_prices;
+};
+
 // RpcApplication<> is only the entry to the builder; RpcApplication with
 // three gateways is the application (rpc_application.hpp).
 template <class VersionGatewayT = NoGateway, class VendorGatewayT = NoGateway,
@@ -36,15 +44,15 @@ class RpcApplicationBuilder {
   template <ports::VersionGateway Gateway>
   requires(!kHasVersion && !kHasVendor && !kHasProductPrices)
       [[nodiscard]] RpcApplicationBuilder<Gateway> version_gateway(Gateway gateway) && {
-    return RpcApplicationBuilder<Gateway>(std::move(gateway), NoGateway{}, NoGateway{});
+    return RpcApplicationBuilder<Gateway>({std::move(gateway), NoGateway{}, NoGateway{}});
   }
 
   template <ports::VendorGateway Gateway>
   requires(kHasVersion && !kHasVendor && !kHasProductPrices)
       [[nodiscard]] RpcApplicationBuilder<VersionGatewayT, Gateway> vendor_gateway(
           Gateway gateway) && {
-    return RpcApplicationBuilder<VersionGatewayT, Gateway>(std::move(version_gateway_),
-                                                           std::move(gateway), NoGateway{});
+    return RpcApplicationBuilder<VersionGatewayT, Gateway>(
+        {std::move(gateways_.version), std::move(gateway), NoGateway{}});
   }
 
   template <ports::ProductPricesGateway Gateway>
@@ -52,14 +60,13 @@ class RpcApplicationBuilder {
       [[nodiscard]] RpcApplicationBuilder<VersionGatewayT, VendorGatewayT,
                                           Gateway> product_prices_gateway(Gateway gateway) && {
     return RpcApplicationBuilder<VersionGatewayT, VendorGatewayT, Gateway>(
-        std::move(version_gateway_), std::move(vendor_gateway_), std::move(gateway));
+        {std::move(gateways_.version), std::move(gateways_.vendor), std::move(gateway)});
   }
 
   [[nodiscard]] RpcApplication<VersionGatewayT, VendorGatewayT, ProductPricesGatewayT> build() &&
       requires(kHasVersion&& kHasVendor&& kHasProductPrices) {
     return RpcApplication<VersionGatewayT, VendorGatewayT, ProductPricesGatewayT>(
-        std::move(version_gateway_), std::move(vendor_gateway_),
-        std::move(product_prices_gateway_));
+        std::move(gateways_));
   }
 
  private:
@@ -69,15 +76,11 @@ class RpcApplicationBuilder {
   friend class RpcApplicationBuilder;
   friend class RpcApplication<NoGateway, NoGateway, NoGateway>;
 
-  RpcApplicationBuilder(VersionGatewayT version, VendorGatewayT vendor,
-                        ProductPricesGatewayT product_prices)
-      : version_gateway_(std::move(version)),
-        vendor_gateway_(std::move(vendor)),
-        product_prices_gateway_(std::move(product_prices)) {}
+  explicit RpcApplicationBuilder(
+      RpcGateways<VersionGatewayT, VendorGatewayT, ProductPricesGatewayT> gateways)
+      : gateways_(std::move(gateways)) {}
 
-  VersionGatewayT version_gateway_;
-  VendorGatewayT vendor_gateway_;
-  ProductPricesGatewayT product_prices_gateway_;
+  RpcGateways<VersionGatewayT, VendorGatewayT, ProductPricesGatewayT> gateways_;
 };
 
 }  // namespace valmora::rpc_server::application

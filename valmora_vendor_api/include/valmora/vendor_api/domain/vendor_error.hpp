@@ -6,15 +6,12 @@
 
 namespace valmora::vendor_api {
 
-struct VendorErrorTexts {
-  static constexpr std::string_view not_found = "Vendor not found";
-  static constexpr std::string_view invalid_response = "Vendor response is invalid: ";
-  static constexpr std::string_view source_unavailable = "Vendor source is unavailable: ";
-};
-
 // Why the vendor-branch list could not be had: "Vendor not found", or the
-// fixed prefix of the kind followed by the detail ("Vendor source is
+// words of the kind followed by the detail ("Vendor source is
 // unavailable: ...").
+struct VendorErrorTexts {
+  static constexpr std::string_view subject = "Vendor";
+};
 using VendorError = SourceError<VendorErrorTexts>;
 
 }  // namespace valmora::vendor_api
