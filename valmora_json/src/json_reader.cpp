@@ -422,28 +422,19 @@ Result<std::string, JsonError> JsonReader::read_string() {
 }
 
 Result<std::optional<std::string_view>, JsonError> JsonReader::next_member() {
-  if (open_.empty() || open_.back() != '{') {
-    return fail(error_here("not inside an object"));
-  }
-  if (value_expected_) {
-    return fail(error_here("the previous member's value was not read"));
-  }
-  skip_whitespace();
-  if (position_ >= text_.size()) {
-    return fail(error_here("unterminated object"));
-  }
-  const char c = text_[position_];
-  if (c == '}') {
-    ++position_;
-    open_.pop_back();
-    first_in_container_ = false;
-    return std::optional<std::string_view>();
-  }
-  if (!first_in_container_) {
-    if (c != ',') {
-      return fail(error_here("expected ',' or '}' in object"));
-    }
-    ++position_;
+  constexpr ContainerTexts kObject{'{',
+                                   '}',
+                                   "not inside an object",
+                                   "the previous member's value was not read",
+                                   "unterminated object",
+                                   "expected ',' or '}' in object"};
+  switch (next_entry(kObject)) {
+    case Entry::Failed:
+      return fail(error());
+    case Entry::Ended:
+      return std::optional<std::string_view>();
+    case Entry::Next:
+      break;
   }
   std::string_view name;
   if (!scan_member_name(&name)) {

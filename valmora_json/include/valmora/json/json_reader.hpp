@@ -166,10 +166,24 @@ class JsonReader {
   void continue_in(std::string_view text) noexcept;
 
  private:
+  // The texts of a container's faults, for the one walk over arrays and objects.
+  struct ContainerTexts {
+    char open;
+    char close;
+    const char* not_inside;
+    const char* not_read;
+    const char* unterminated;
+    const char* no_separator;
+  };
+  // Where next_entry stopped: before an entry, past the end, or at a fault.
+  enum class Entry : std::uint8_t { Next, Ended, Failed };
+
   // The helpers below report failure by returning false (or nullptr) after
   // recording the message and offset; the public calls turn that into a
   // JsonError. This keeps the hot loops free of Result values.
   bool take_value();
+  bool begin_container(char open, const char* not_this_kind);
+  Entry next_entry(const ContainerTexts& texts) noexcept;
   bool take_member_text(std::string_view name, bool blanks) noexcept;
   void skip_whitespace() noexcept;
   bool scan_literal(std::string_view word);
@@ -317,41 +331,26 @@ inline Result<void, JsonError> JsonReader::read_string(std::string& out) {
 }
 
 inline Result<void, JsonError> JsonReader::begin_array() {
-  if (!take_value()) [[unlikely]] {
+  if (!begin_container('[', "expected an array")) [[unlikely]] {
     return fail(error());
   }
-  if (text_[position_] != '[') [[unlikely]] {
-    return fail(error_here("expected an array"));
-  }
-  ++position_;
-  open_.push_back('[');
-  first_in_container_ = true;
   return {};
 }
 
 inline Result<bool, JsonError> JsonReader::next_element() {
-  if (open_.empty() || open_.back() != '[') [[unlikely]] {
-    return fail(error_here("not inside an array"));
-  }
-  if (value_expected_) [[unlikely]] {
-    return fail(error_here("the previous element was not read"));
-  }
-  skip_whitespace();
-  if (position_ >= text_.size()) [[unlikely]] {
-    return fail(error_here("unterminated array"));
-  }
-  const char c = text_[position_];
-  if (c == ']') {
-    ++position_;
-    open_.pop_back();
-    first_in_container_ = false;
-    return false;
-  }
-  if (!first_in_container_) {
-    if (c != ',') [[unlikely]] {
-      return fail(error_here("expected ',' or ']' in array"));
-    }
-    ++position_;
+  constexpr ContainerTexts kArray{'[',
+                                  ']',
+                                  "not inside an array",
+                                  "the previous element was not read",
+                                  "unterminated array",
+                                  "expected ',' or ']' in array"};
+  switch (next_entry(kArray)) {
+    case Entry::Failed:
+      return fail(error());
+    case Entry::Ended:
+      return false;
+    case Entry::Next:
+      break;
   }
   first_in_container_ = false;
   value_expected_ = true;
@@ -359,16 +358,57 @@ inline Result<bool, JsonError> JsonReader::next_element() {
 }
 
 inline Result<void, JsonError> JsonReader::begin_object() {
-  if (!take_value()) [[unlikely]] {
+  if (!begin_container('{', "expected an object")) [[unlikely]] {
     return fail(error());
   }
-  if (text_[position_] != '{') [[unlikely]] {
-    return fail(error_here("expected an object"));
+  return {};
+}
+
+// A value that opens a container of the kind `open`.
+inline bool JsonReader::begin_container(char open, const char* not_this_kind) {
+  if (!take_value()) [[unlikely]] {
+    return false;
+  }
+  if (text_[position_] != open) [[unlikely]] {
+    return set_error(not_this_kind, position_);
   }
   ++position_;
-  open_.push_back('{');
+  open_.push_back(open);
   first_in_container_ = true;
-  return {};
+  return true;
+}
+
+// Up to the next element or member of the innermost container, past its
+// separator, or past the container's end.
+inline JsonReader::Entry JsonReader::next_entry(const ContainerTexts& texts) noexcept {
+  const auto failed = [this](const char* message) {
+    set_error(message, position_);
+    return Entry::Failed;
+  };
+  if (open_.empty() || open_.back() != texts.open) [[unlikely]] {
+    return failed(texts.not_inside);
+  }
+  if (value_expected_) [[unlikely]] {
+    return failed(texts.not_read);
+  }
+  skip_whitespace();
+  if (position_ >= text_.size()) [[unlikely]] {
+    return failed(texts.unterminated);
+  }
+  const char c = text_[position_];
+  if (c == texts.close) {
+    ++position_;
+    open_.pop_back();
+    first_in_container_ = false;
+    return Entry::Ended;
+  }
+  if (!first_in_container_) {
+    if (c != ',') [[unlikely]] {
+      return failed(texts.no_separator);
+    }
+    ++position_;
+  }
+  return Entry::Next;
 }
 
 // The separator (unless first), the name exactly, and the colon, taken
