@@ -36,8 +36,7 @@ std::size_t answerable_lines(std::string_view input) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view input(reinterpret_cast<const char*>(data), size);
-  const auto seed = static_cast<std::uint32_t>(size * 2654435761U);
+  const auto [input, seed] = valmora::test_support::fuzz_input(data, size);
   std::string output;
   const std::size_t running_calls = 1 + seed % 8;
   const auto run =

@@ -44,8 +44,7 @@ ExpectedRun expected_run(std::string_view input) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view input(reinterpret_cast<const char*>(data), size);
-  const auto seed = static_cast<std::uint32_t>(size * 2654435761U);
+  const auto [input, seed] = valmora::test_support::fuzz_input(data, size);
   std::string output;
   const auto run = valmora::rpc_server::adapters::run_with_io(
       EchoHandler{}, PieceSource{input, PieceSizes{seed}}, PieceSink{&output, PieceSizes{~seed}});
