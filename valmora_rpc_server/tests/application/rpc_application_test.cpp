@@ -116,11 +116,12 @@ struct LineCase {
   Answers answers = {};
 };
 
-std::string answer_line(std::string_view line, Recording& recording, const Answers& answers) {
+// The response line that `application` gives to the request `line`.
+template <class Application>
+std::string answer_line(const Application& application, std::string_view line) {
   auto request = domain::decode_rpc_request(line);
   EXPECT_TRUE(request.has_value()) << "undecodable request: " << line;
   if (!request) return {};
-  const auto application = make_application(recording, answers);
   return domain::encode_rpc_response(application.handle_request(std::move(request).value()));
 }
 
@@ -338,7 +339,8 @@ TEST(RpcApplicationTest, AnswersEachRequestLineWithItsResponseLine) {
   for (const LineCase& test_case : line_cases()) {
     SCOPED_TRACE(test_case.request);
     Recording recording;
-    EXPECT_EQ(answer_line(test_case.request, recording, test_case.answers), test_case.response);
+    EXPECT_EQ(answer_line(make_application(recording, test_case.answers), test_case.request),
+              test_case.response);
     EXPECT_EQ(recording.calls, test_case.calls);
     if (test_case.query) {
       ASSERT_EQ(recording.queries.size(), 1U);
@@ -365,8 +367,8 @@ TEST(RpcApplicationTest, WrapsAFullPageInItsJsonForm) {
 
   Recording recording;
   const std::string line = answer_line(
-      R"({"id":1,"method":"product-prices.current-day.get","params":{"branchIds":["b1"]}})",
-      recording, answers);
+      make_application(recording, answers),
+      R"({"id":1,"method":"product-prices.current-day.get","params":{"branchIds":["b1"]}})");
 
   json::JsonObject result;
   result.insert_or_assign("product_prices", product_api::to_json_value(answers.page.value()));
@@ -379,20 +381,15 @@ TEST(RpcApplicationTest, WrapsAFullPageInItsJsonForm) {
 TEST(RpcApplicationTest, KeepsNothingBetweenRequests) {
   Recording recording;
   const auto application = make_application(recording, Answers{});
-  const auto answer = [&](std::string_view line) {
-    auto request = domain::decode_rpc_request(line);
-    EXPECT_TRUE(request.has_value());
-    return domain::encode_rpc_response(application.handle_request(std::move(request).value()));
-  };
   const std::string good =
       R"({"id":1,"method":"product-prices.current-day.get","params":{"branchIds":["1"],"page":1}})";
   const std::string bad =
       R"({"id":1,"method":"product-prices.current-day.get","params":{"branchIds":["1"],"page":-1}})";
 
-  const std::string first_good = answer(good);
-  const std::string first_bad = answer(bad);
-  EXPECT_EQ(answer(good), first_good);
-  EXPECT_EQ(answer(bad), first_bad);
+  const std::string first_good = answer_line(application, good);
+  const std::string first_bad = answer_line(application, bad);
+  EXPECT_EQ(answer_line(application, good), first_good);
+  EXPECT_EQ(answer_line(application, bad), first_bad);
   EXPECT_EQ(recording.calls, (std::vector<std::string>{"product_prices", "product_prices"}));
   ASSERT_EQ(recording.queries.size(), 2U);
   EXPECT_EQ(recording.queries[0], recording.queries[1]);
