@@ -10,15 +10,12 @@ function(valmora_add_api_library name)
   valmora_target_warnings(${name})
 endfunction()
 
-# valmora_add_server_program(NAME SOURCES... LIBRARY lib VERSIONED_SOURCE
-# source) builds and installs one of the server programs. VERSIONED_SOURCE,
-# one of SOURCES, prints --version and is told the project's version.
+# valmora_add_server_program(NAME SOURCES... LIBRARY lib) builds and
+# installs one of the server programs.
 function(valmora_add_server_program name)
-  cmake_parse_arguments(ARG "" "LIBRARY;VERSIONED_SOURCE" "SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "LIBRARY" "SOURCES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARY})
-  set_property(SOURCE ${ARG_VERSIONED_SOURCE} APPEND PROPERTY
-    COMPILE_DEFINITIONS VALMORA_PROJECT_VERSION="${PROJECT_VERSION}")
   valmora_target_warnings(${name})
   install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endfunction()

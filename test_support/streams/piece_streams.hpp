@@ -24,6 +24,20 @@ struct PieceSizes {
   }
 };
 
+// A fuzz input as the loops' targets take it: its bytes, and the seed of the
+// piece sizes that its reads and the answers' writes come in. The seed is
+// spread from the input's size, so that inputs of neighbouring sizes are cut
+// differently.
+struct FuzzInput {
+  std::string_view bytes;
+  std::uint32_t seed;
+};
+
+inline FuzzInput fuzz_input(const std::uint8_t* data, std::size_t size) {
+  return {std::string_view(reinterpret_cast<const char*>(data), size),
+          static_cast<std::uint32_t>(size * 2654435761U)};
+}
+
 // Reads `bytes`, a piece at a time, then the end.
 struct PieceSource {
   std::string_view bytes;

@@ -8,38 +8,21 @@
 #include <string_view>
 #include <utility>
 
+#include "streams/echo_handler.hpp"
 #include "streams/loop_lines.hpp"
 #include "streams/piece_streams.hpp"
 #include "valmora/json/json_value.hpp"
 #include "valmora/mcp_server/stdio_mcp_server.hpp"
 #include "valmora/rpc_server/adapters/line_text.hpp"
-#include "valmora/rpc_server/application/product_prices_current_day_params.hpp"
 
 namespace {
 
 using valmora::json::JsonValue;
-using valmora::rpc_server::domain::RpcRequest;
-using valmora::rpc_server::domain::RpcResponse;
 
+using valmora::test_support::EchoHandler;
 using valmora::test_support::PieceSink;
 using valmora::test_support::PieceSizes;
 using valmora::test_support::PieceSource;
-
-// Answers the prices tool through its params check and echoes the rest, as
-// an object, which is what a tool's result must be.
-struct EchoHandler {
-  static RpcResponse handle_request(RpcRequest request) {
-    if (request.method == "product-prices.current-day.get") {
-      auto query =
-          valmora::rpc_server::application::product_prices_query_from_params(request.params);
-      if (!query) return RpcResponse::invalid_params(std::move(request.id), query.error());
-    }
-    JsonValue result = request.params && request.params->is_object()
-                           ? std::move(*request.params)
-                           : JsonValue(valmora::json::JsonObject());
-    return RpcResponse{std::move(request.id), std::move(result), std::nullopt};
-  }
-};
 
 // The lines the loop reads that are not blank: the most answers it may give.
 std::size_t answerable_lines(std::string_view input) {
@@ -53,8 +36,7 @@ std::size_t answerable_lines(std::string_view input) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view input(reinterpret_cast<const char*>(data), size);
-  const auto seed = static_cast<std::uint32_t>(size * 2654435761U);
+  const auto [input, seed] = valmora::test_support::fuzz_input(data, size);
   std::string output;
   const std::size_t running_calls = 1 + seed % 8;
   const auto run =

@@ -2,10 +2,6 @@
 
 #include <string_view>
 
-#ifndef VALMORA_PROJECT_VERSION
-#error "VALMORA_PROJECT_VERSION must name the project's version"
-#endif
-
 namespace valmora::mcp_server {
 
 namespace {
@@ -30,7 +26,6 @@ Full documentation: man valmora_mcp_server
 
 }  // namespace
 
-const rpc_server::ProgramTexts kMcpServerTexts{
-    kHelpIntro, kHelpOutro, "valmora_mcp_server (valmora) " VALMORA_PROJECT_VERSION "\n"};
+const rpc_server::ProgramTexts kMcpServerTexts{"valmora_mcp_server", kHelpIntro, kHelpOutro};
 
 }  // namespace valmora::mcp_server

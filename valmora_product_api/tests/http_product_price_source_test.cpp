@@ -122,48 +122,6 @@ TEST_F(HttpProductPriceSourceTest, DecodesThePageOfAnyStatusBelow400) {
 
 TEST_F(HttpProductPriceSourceTest, StatusAndBodyFailures) {
   const std::vector<test_support::FailureCase<Kind>> cases = {
-      {"404 with a JSON body",
-       {404, R"({"error":"no such branch"})"},
-       Kind::NotFound,
-       "Product prices not found"},
-      {"404 whose body breaks off", StubAnswer(404, kEmptyPage).cut(), Kind::NotFound,
-       "Product prices not found"},
-      {"500 with an HTML body",
-       {500, "<html><h1>Oops</h1></html>", "text/html"},
-       Kind::SourceUnavailable,
-       "Product prices source is unavailable: HTTP status server error (500 Internal Server "
-       "Error) for url ({url})"},
-      {"502",
-       {502, ""},
-       Kind::SourceUnavailable,
-       "Product prices source is unavailable: HTTP status server error (502 Bad Gateway) for url "
-       "({url})"},
-      {"503 with a valid page",
-       {503, kEmptyPage},
-       Kind::SourceUnavailable,
-       "Product prices source is unavailable: HTTP status server error (503 Service "
-       "Unavailable) for url ({url})"},
-      {"429",
-       {429, ""},
-       Kind::SourceUnavailable,
-       "Product prices source is unavailable: HTTP status client error (429 Too Many Requests) "
-       "for url ({url})"},
-      {"403",
-       {403, "denied", "text/plain"},
-       Kind::SourceUnavailable,
-       "Product prices source is unavailable: HTTP status client error (403 Forbidden) for url "
-       "({url})"},
-      {"401",
-       {401, ""},
-       Kind::SourceUnavailable,
-       "Product prices source is unavailable: HTTP status client error (401 Unauthorized) for "
-       "url ({url})"},
-      {"400 whose body breaks off", StubAnswer(400, "0123456789", "text/plain").cut(),
-       Kind::SourceUnavailable,
-       "Product prices source is unavailable: HTTP status client error (400 Bad Request) for url "
-       "({url})"},
-      {"200 whose body breaks off", StubAnswer(200, kEmptyPage).cut(), Kind::InvalidResponse,
-       "Product prices response is invalid: request or response body error for url ({url})"},
       {"200 whose undecodable body breaks off", StubAnswer(200, "{not a page at all").cut(),
        Kind::InvalidResponse,
        "Product prices response is invalid: request or response body error for url ({url})"},
@@ -221,6 +179,7 @@ struct ProductPricesEndpoint {
   static constexpr const char* target = kTarget;
   static constexpr const char* subject = "Product prices";
   static constexpr const char* opaque_base_uri = "mailto:prices@example.com";
+  static constexpr const char* answer = kEmptyPage;
   static auto fetch(const Source& source) {
     return source.get_current_day_product_prices(usual_query());
   }

@@ -8,35 +8,19 @@
 #include <string_view>
 #include <utility>
 
+#include "streams/echo_handler.hpp"
 #include "streams/loop_lines.hpp"
 #include "streams/piece_streams.hpp"
 #include "valmora/base/utf8.hpp"
 #include "valmora/rpc_server/adapters/line_text.hpp"
 #include "valmora/rpc_server/adapters/stdio_rpc_server.hpp"
-#include "valmora/rpc_server/application/product_prices_current_day_params.hpp"
 
 namespace {
 
-using valmora::json::JsonValue;
-using valmora::rpc_server::domain::RpcRequest;
-using valmora::rpc_server::domain::RpcResponse;
-
+using valmora::test_support::EchoHandler;
 using valmora::test_support::PieceSink;
 using valmora::test_support::PieceSizes;
 using valmora::test_support::PieceSource;
-
-// Answers the prices method through its params check and echoes the rest.
-struct EchoHandler {
-  static RpcResponse handle_request(RpcRequest request) {
-    if (request.method == "product-prices.current-day.get") {
-      auto query =
-          valmora::rpc_server::application::product_prices_query_from_params(request.params);
-      if (!query) return RpcResponse::invalid_params(std::move(request.id), query.error());
-    }
-    JsonValue result = request.params ? std::move(*request.params) : JsonValue(request.method);
-    return RpcResponse{std::move(request.id), std::move(result), std::nullopt};
-  }
-};
 
 struct ExpectedRun {
   std::size_t answers = 0;
@@ -60,8 +44,7 @@ ExpectedRun expected_run(std::string_view input) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view input(reinterpret_cast<const char*>(data), size);
-  const auto seed = static_cast<std::uint32_t>(size * 2654435761U);
+  const auto [input, seed] = valmora::test_support::fuzz_input(data, size);
   std::string output;
   const auto run = valmora::rpc_server::adapters::run_with_io(
       EchoHandler{}, PieceSource{input, PieceSizes{seed}}, PieceSink{&output, PieceSizes{~seed}});

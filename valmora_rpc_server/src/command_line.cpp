@@ -2,10 +2,6 @@
 
 #include <string_view>
 
-#ifndef VALMORA_PROJECT_VERSION
-#error "VALMORA_PROJECT_VERSION must name the project's version"
-#endif
-
 namespace valmora::rpc_server {
 
 namespace {
@@ -29,7 +25,6 @@ Full documentation: man valmora_rpc_server
 
 }  // namespace
 
-const ProgramTexts kRpcServerTexts{kHelpIntro, kHelpOutro,
-                                   "valmora_rpc_server (valmora) " VALMORA_PROJECT_VERSION "\n"};
+const ProgramTexts kRpcServerTexts{"valmora_rpc_server", kHelpIntro, kHelpOutro};
 
 }  // namespace valmora::rpc_server

@@ -11,6 +11,10 @@
 #include "valmora/base/heap_tuning.hpp"
 #include "valmora/rpc_server/adapters/fd_streams.hpp"
 
+#ifndef VALMORA_PROJECT_VERSION
+#error "VALMORA_PROJECT_VERSION must name the project's version"
+#endif
+
 namespace valmora::rpc_server {
 
 namespace {
@@ -77,7 +81,7 @@ int run_server_program(int argc, char** argv, const ProgramTexts& texts,
     if (*request == InfoRequest::Help) {
       return print_text({texts.help_intro, kSettingsHelp, texts.help_outro});
     }
-    return print_text({texts.version_line, kLicenceNotice});
+    return print_text({texts.program, " (valmora) " VALMORA_PROJECT_VERSION "\n", kLicenceNotice});
   }
   // The process's policy, set before anything is read: freed memory kept
   // for the next large answer, and a pipe that takes a large answer in a

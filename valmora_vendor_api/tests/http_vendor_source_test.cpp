@@ -12,7 +12,6 @@
 namespace valmora::vendor_api {
 namespace {
 
-using test_support::StubAnswer;
 using Kind = VendorError::Kind;
 
 constexpr char kPath[] = "api/vendor-branch";
@@ -54,23 +53,6 @@ TEST_F(HttpVendorSourceTest, GivesTheWholeListInOrder) {
 
 TEST_F(HttpVendorSourceTest, StatusAndBodyFailures) {
   const std::vector<test_support::FailureCase<Kind>> cases = {
-      {"404 with a list", {404, kTwoBranches}, Kind::NotFound, "Vendor not found"},
-      {"404 whose body breaks off", StubAnswer(404, kTwoBranches).cut(), Kind::NotFound,
-       "Vendor not found"},
-      {"502 with an HTML body",
-       {502, "<html>bad gateway</html>", "text/html"},
-       Kind::SourceUnavailable,
-       "Vendor source is unavailable: HTTP status server error (502 Bad Gateway) for url "
-       "({url})"},
-      {"403",
-       {403, ""},
-       Kind::SourceUnavailable,
-       "Vendor source is unavailable: HTTP status client error (403 Forbidden) for url ({url})"},
-      {"503 whose body breaks off", StubAnswer(503, kTwoBranches).cut(), Kind::SourceUnavailable,
-       "Vendor source is unavailable: HTTP status server error (503 Service Unavailable) for "
-       "url ({url})"},
-      {"200 whose body breaks off", StubAnswer(200, kTwoBranches).cut(), Kind::InvalidResponse,
-       "Vendor response is invalid: request or response body error for url ({url})"},
       {"one malformed element among valid ones",
        {200, std::string(kTwoBranches).insert(1, R"({"branchId":"9","branchName":"X"},)")},
        Kind::InvalidResponse,
@@ -92,6 +74,7 @@ struct VendorEndpoint {
   static constexpr const char* target = "/api/vendor-branch";
   static constexpr const char* subject = "Vendor";
   static constexpr const char* opaque_base_uri = "mailto:vendors@example.com";
+  static constexpr const char* answer = kTwoBranches;
   static auto fetch(const Source& source) { return source.get_vendor(); }
 };
 

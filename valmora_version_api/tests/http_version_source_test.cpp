@@ -12,7 +12,6 @@
 namespace valmora::version_api {
 namespace {
 
-using test_support::StubAnswer;
 using Kind = VersionError::Kind;
 
 constexpr char kPath[] = "api/version";
@@ -52,27 +51,6 @@ TEST_F(HttpVersionSourceTest, StatusAndBodyFailures) {
   const std::string decode_failure =
       "Version response is invalid: error decoding response body for url ({url})";
   const std::vector<test_support::FailureCase<Kind>> cases = {
-      {"404 with a version", {404, R"({"version":"1"})"}, Kind::NotFound, "Version not found"},
-      {"404 whose body breaks off", StubAnswer(404, R"({"version":"1"})").cut(), Kind::NotFound,
-       "Version not found"},
-      {"500 with an HTML body",
-       {500, "<html>down</html>", "text/html"},
-       Kind::SourceUnavailable,
-       "Version source is unavailable: HTTP status server error (500 Internal Server Error) for "
-       "url ({url})"},
-      {"503",
-       {503, ""},
-       Kind::SourceUnavailable,
-       "Version source is unavailable: HTTP status server error (503 Service Unavailable) for url "
-       "({url})"},
-      {"401",
-       {401, R"({"version":"1"})"},
-       Kind::SourceUnavailable,
-       "Version source is unavailable: HTTP status client error (401 Unauthorized) for url "
-       "({url})"},
-      {"200 whose body breaks off", StubAnswer(200, R"({"version":"1.0.0"})").cut(),
-       Kind::InvalidResponse,
-       "Version response is invalid: request or response body error for url ({url})"},
       {"version null", {200, R"({"version":null})"}, Kind::InvalidResponse, decode_failure},
       {"version a number", {200, R"({"version":2})"}, Kind::InvalidResponse, decode_failure},
       {"version missing", {200, R"({"name":"prices"})"}, Kind::InvalidResponse, decode_failure},
@@ -93,6 +71,7 @@ struct VersionEndpoint {
   static constexpr const char* target = "/api/version";
   static constexpr const char* subject = "Version";
   static constexpr const char* opaque_base_uri = "mailto:version@example.com";
+  static constexpr const char* answer = R"({"version":"1.0.0"})";
   static auto fetch(const Source& source) { return source.get_version(); }
 };
 

@@ -116,11 +116,12 @@ struct LineCase {
   Answers answers = {};
 };
 
-std::string answer_line(std::string_view line, Recording& recording, const Answers& answers) {
+// The response line that `application` gives to the request `line`.
+template <class Application>
+std::string answer_line(const Application& application, std::string_view line) {
   auto request = domain::decode_rpc_request(line);
   EXPECT_TRUE(request.has_value()) << "undecodable request: " << line;
   if (!request) return {};
-  const auto application = make_application(recording, answers);
   return domain::encode_rpc_response(application.handle_request(std::move(request).value()));
 }
 
@@ -286,50 +287,6 @@ const std::vector<LineCase>& line_cases() {
        .query = ProductPricesCurrentDayQuery::builder().branch_ids({"1"}).build(),
        .answers = {.page =
                        fail(std::string("Product price source is unavailable: \"bad\"\nline"))}},
-
-      // Ids of every kind come back as the protocol writes them, in success
-      // and error answers alike.
-      {.request = R"({"id":"abc","method":"version.get"})",
-       .response = R"({"jsonrpc":"2.0","id":"abc","result":{"version":"1.2.3"}})",
-       .calls = {"version"}},
-      {.request = R"({"id":null,"method":"version.get"})",
-       .response = R"({"jsonrpc":"2.0","id":null,"result":{"version":"1.2.3"}})",
-       .calls = {"version"}},
-      {.request = R"({"id":1.50,"method":"version.get"})",
-       .response = R"({"jsonrpc":"2.0","id":1.5,"result":{"version":"1.2.3"}})",
-       .calls = {"version"}},
-      {.request = R"({"id":1e3,"method":"vendor.get"})",
-       .response = R"({"jsonrpc":"2.0","id":1000.0,"result":{"vendors":[]}})",
-       .calls = {"vendor"},
-       .answers = {.vendors = std::vector<Vendor>{}}},
-      {.request = R"({"id":{"b":1,"a":[true]},"method":"version.get"})",
-       .response = R"({"jsonrpc":"2.0","id":{"a":[true],"b":1},"result":{"version":"1.2.3"}})",
-       .calls = {"version"}},
-      {.request = R"({"id":18446744073709551615,"method":"version.get"})",
-       .response = R"({"jsonrpc":"2.0","id":18446744073709551615,"result":{"version":"1.2.3"}})",
-       .calls = {"version"}},
-      {.request = R"({"id":"abc","method":"nope"})",
-       .response =
-           R"({"jsonrpc":"2.0","id":"abc","error":{"code":-32601,"message":"Method not found"}})",
-       .calls = {}},
-      {.request = R"({"id":null,"method":"product-prices.current-day.get"})",
-       .response =
-           R"({"jsonrpc":"2.0","id":null,"error":{"code":-32602,"message":"Missing params for product-prices.current-day.get"}})",
-       .calls = {}},
-      {.request = R"({"id":-2.5,"method":"product-prices.current-day.get","params":{}})",
-       .response =
-           R"({"jsonrpc":"2.0","id":-2.5,"error":{"code":-32602,"message":"Invalid params for product-prices.current-day.get: missing field `branchIds`"}})",
-       .calls = {}},
-      {.request =
-           R"({"id":{"z":null,"a":{}},"method":"product-prices.current-day.get","params":{"branchIds":[]}})",
-       .response =
-           R"({"jsonrpc":"2.0","id":{"a":{},"z":null},"error":{"code":-32602,"message":"branchIds must contain at least one branch id"}})",
-       .calls = {}},
-      {.request = R"({"id":[-9223372036854775808],"method":"version.get"})",
-       .response =
-           R"({"jsonrpc":"2.0","id":[-9223372036854775808],"error":{"code":-32000,"message":"down"}})",
-       .calls = {"version"},
-       .answers = {.version = fail(std::string("down"))}},
   };
   return cases;
 }
@@ -338,12 +295,74 @@ TEST(RpcApplicationTest, AnswersEachRequestLineWithItsResponseLine) {
   for (const LineCase& test_case : line_cases()) {
     SCOPED_TRACE(test_case.request);
     Recording recording;
-    EXPECT_EQ(answer_line(test_case.request, recording, test_case.answers), test_case.response);
+    EXPECT_EQ(answer_line(make_application(recording, test_case.answers), test_case.request),
+              test_case.response);
     EXPECT_EQ(recording.calls, test_case.calls);
     if (test_case.query) {
       ASSERT_EQ(recording.queries.size(), 1U);
       EXPECT_EQ(recording.queries.front(), *test_case.query);
     } else {
+      EXPECT_TRUE(recording.queries.empty());
+    }
+  }
+}
+
+// Ids of every kind come back as the protocol writes them, in success and
+// error answers alike: each id is sent with each kind of request.
+TEST(RpcApplicationTest, GivesEveryIdBackAsTheProtocolWritesIt) {
+  struct Id {
+    std::string_view sent;
+    std::string_view written;
+  };
+  const std::vector<Id> ids = {
+      {R"("abc")", R"("abc")"},
+      {"null", "null"},
+      {"1.50", "1.5"},
+      {"1e3", "1000.0"},
+      {"-2.5", "-2.5"},
+      {"18446744073709551615", "18446744073709551615"},
+      {"[-9223372036854775808]", "[-9223372036854775808]"},
+      {R"({"b":1,"a":[true]})", R"({"a":[true],"b":1})"},
+      {R"({"z":null,"a":{}})", R"({"a":{},"z":null})"},
+  };
+  // The request's members after its id, and the answer's after its id.
+  struct RequestKind {
+    std::string_view request;
+    std::string_view answer;
+    std::vector<std::string> calls;
+    Answers answers = {};
+  };
+  const std::vector<RequestKind> kinds = {
+      {R"("method":"version.get")", R"("result":{"version":"1.2.3"})", {"version"}},
+      {R"("method":"vendor.get")",
+       R"("result":{"vendors":[]})",
+       {"vendor"},
+       {.vendors = std::vector<Vendor>{}}},
+      {R"("method":"version.get")",
+       R"("error":{"code":-32000,"message":"down"})",
+       {"version"},
+       {.version = fail(std::string("down"))}},
+      {R"("method":"nope")", R"("error":{"code":-32601,"message":"Method not found"})", {}},
+      {R"("method":"product-prices.current-day.get")",
+       R"("error":{"code":-32602,"message":"Missing params for product-prices.current-day.get"})",
+       {}},
+      {R"("method":"product-prices.current-day.get","params":{})",
+       R"("error":{"code":-32602,"message":"Invalid params for product-prices.current-day.get: missing field `branchIds`"})",
+       {}},
+      {R"("method":"product-prices.current-day.get","params":{"branchIds":[]})",
+       R"("error":{"code":-32602,"message":"branchIds must contain at least one branch id"})",
+       {}},
+  };
+  for (const Id& id : ids) {
+    for (const RequestKind& kind : kinds) {
+      const std::string request =
+          "{\"id\":" + std::string(id.sent) + "," + std::string(kind.request) + "}";
+      SCOPED_TRACE(request);
+      Recording recording;
+      EXPECT_EQ(answer_line(make_application(recording, kind.answers), request),
+                R"({"jsonrpc":"2.0","id":)" + std::string(id.written) + "," +
+                    std::string(kind.answer) + "}");
+      EXPECT_EQ(recording.calls, kind.calls);
       EXPECT_TRUE(recording.queries.empty());
     }
   }
@@ -365,8 +384,8 @@ TEST(RpcApplicationTest, WrapsAFullPageInItsJsonForm) {
 
   Recording recording;
   const std::string line = answer_line(
-      R"({"id":1,"method":"product-prices.current-day.get","params":{"branchIds":["b1"]}})",
-      recording, answers);
+      make_application(recording, answers),
+      R"({"id":1,"method":"product-prices.current-day.get","params":{"branchIds":["b1"]}})");
 
   json::JsonObject result;
   result.insert_or_assign("product_prices", product_api::to_json_value(answers.page.value()));
@@ -379,20 +398,15 @@ TEST(RpcApplicationTest, WrapsAFullPageInItsJsonForm) {
 TEST(RpcApplicationTest, KeepsNothingBetweenRequests) {
   Recording recording;
   const auto application = make_application(recording, Answers{});
-  const auto answer = [&](std::string_view line) {
-    auto request = domain::decode_rpc_request(line);
-    EXPECT_TRUE(request.has_value());
-    return domain::encode_rpc_response(application.handle_request(std::move(request).value()));
-  };
   const std::string good =
       R"({"id":1,"method":"product-prices.current-day.get","params":{"branchIds":["1"],"page":1}})";
   const std::string bad =
       R"({"id":1,"method":"product-prices.current-day.get","params":{"branchIds":["1"],"page":-1}})";
 
-  const std::string first_good = answer(good);
-  const std::string first_bad = answer(bad);
-  EXPECT_EQ(answer(good), first_good);
-  EXPECT_EQ(answer(bad), first_bad);
+  const std::string first_good = answer_line(application, good);
+  const std::string first_bad = answer_line(application, bad);
+  EXPECT_EQ(answer_line(application, good), first_good);
+  EXPECT_EQ(answer_line(application, bad), first_bad);
   EXPECT_EQ(recording.calls, (std::vector<std::string>{"product_prices", "product_prices"}));
   ASSERT_EQ(recording.queries.size(), 2U);
   EXPECT_EQ(recording.queries[0], recording.queries[1]);

@@ -183,9 +183,10 @@ std::string failure_message(int source, Kind kind, const std::string& detail) {
   return kind == Kind::NotFound ? std::string(text) : text + detail;
 }
 
+// A case names only what it changes of the defaults here.
 struct FailureCase {
   std::string name;
-  StubAnswer answer;  // at every path
+  StubAnswer answer = {};  // at every path; none for a case that never reaches it
   Kind kind;
   // The detail after the source's prefix; {url} stands for the URL called,
   // {path} for the configured path.
@@ -225,32 +226,22 @@ std::vector<FailureCase> failure_cases() {
        .kind = Kind::Unavailable,
        .detail = "error sending request for url ({url})",
        .settings = {{"VALMORA_TIMEOUT_MS", "0"}},
-       .base_uri = "",
-       .https = false,
        .reaches_the_server = false},
       {.name = "a certificate from an unknown CA",
        .answer = {200, kVersionBody},
        .kind = Kind::Unavailable,
        .detail = "error sending request for url ({url})",
-       .settings = {},
-       .base_uri = "",
        .https = true,
        .reaches_the_server = false},
       {.name = "an opaque base URI",
-       .answer = {},
        .kind = Kind::Unavailable,
        .detail = "Invalid path for base URI: {path}",
-       .settings = {},
        .base_uri = "mailto:prices@example.com",
-       .https = false,
        .reaches_the_server = false},
       {.name = "a base URI without a host",
-       .answer = {},
        .kind = Kind::Unavailable,
        .detail = "builder error for url ({url})",
-       .settings = {},
        .base_uri = "file:///srv/",
-       .https = false,
        .reaches_the_server = false},
   };
   for (const auto& undecodable : valmora::test_support::undecodable_answers()) {
@@ -265,12 +256,9 @@ TEST_F(ServerEndToEndTest, EveryRemoteFailureIsOneErrorAndTheServerGoesOn) {
   ASSERT_TRUE(refused.ok());
   std::vector<FailureCase> cases = failure_cases();
   cases.push_back({.name = "a refused connection",
-                   .answer = {},
                    .kind = Kind::Unavailable,
                    .detail = "error sending request for url ({url})",
-                   .settings = {},
                    .base_uri = refused.base_uri(),
-                   .https = false,
                    .reaches_the_server = false});
 
   const std::string prices_query = "?branchIds=7";

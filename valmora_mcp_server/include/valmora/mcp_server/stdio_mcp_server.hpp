@@ -69,8 +69,7 @@ Result<void, rpc_server::ProcessError> run_mcp_with_io(const Handler& handler, S
                                                        std::size_t max_running_calls = 1) {
   rpc_server::adapters::LineReader<Source> lines(std::move(input));
   std::list<ToolCallInFlight> calls;
-  std::optional<rpc_server::ProcessError> input_failure;
-  bool input_ended = false;
+  rpc_server::adapters::InputEnd input_end;
   const auto running_calls = [&] {
     return static_cast<std::size_t>(
         std::count_if(calls.begin(), calls.end(), [](const auto& call) { return call.running(); }));
@@ -85,19 +84,15 @@ Result<void, rpc_server::ProcessError> run_mcp_with_io(const Handler& handler, S
     // Input is waited for only when no call is there to start, run or
     // answer; a round reads a bounded number of lines, so that calls start
     // while a client keeps writing.
-    for (std::size_t read = 0; read < kLinesPerRound && !input_ended &&
+    for (std::size_t read = 0; read < kLinesPerRound && !input_end.reached &&
                                (calls.empty() || lines.line_ready_without_waiting());
          ++read) {
-      auto next = lines.next_line();
-      if (!next || !*next) {
-        if (!next) input_failure = std::move(next).error();
-        input_ended = true;
-        break;
-      }
-      const std::string_view line = **next;
+      const std::optional<std::string_view> line =
+          rpc_server::adapters::next_input_line(lines, input_end);
+      if (!line) break;
       // The blank test does not trim: the whole line is what gets read.
-      if (rpc_server::adapters::is_blank_line(line)) continue;
-      McpStep step = read_mcp_line(line);
+      if (rpc_server::adapters::is_blank_line(*line)) continue;
+      McpStep step = read_mcp_line(*line);
       if (auto* answer = std::get_if<rpc_server::domain::RpcResponse>(&step)) {
         VALMORA_TRY(write_answer(output, *answer));
       } else if (auto* call = std::get_if<ToolCallRequest>(&step)) {
@@ -127,15 +122,15 @@ Result<void, rpc_server::ProcessError> run_mcp_with_io(const Handler& handler, S
       call = calls.erase(call);
     }
 
-    if (input_ended && calls.empty()) {
-      if (input_failure) return fail(std::move(*input_failure));
+    if (input_end.reached && calls.empty()) {
+      if (input_end.failure) return fail(std::move(*input_end.failure));
       return {};
     }
     const auto driven =
         std::find_if(calls.begin(), calls.end(), [](const auto& call) { return call.running(); });
     if (driven == calls.end() || !driven->started->client) continue;
     // The network moves every call along; input wakes the wait.
-    driven->started->client->drive(input_ended ? -1 : lines.wake_fd());
+    driven->started->client->drive(input_end.reached ? -1 : lines.wake_fd());
   }
 }
 

@@ -10,11 +10,12 @@ namespace valmora::rpc_server {
 
 // What a server program prints for --help and --version. Its help is the
 // intro, the settings that every server program reads alike, and the outro;
-// its version is the version line and the licence notice.
+// its version is a line of its name and the project's version, and the
+// licence notice.
 struct ProgramTexts {
+  std::string_view program;
   std::string_view help_intro;
   std::string_view help_outro;
-  std::string_view version_line;
 };
 
 // The two arguments a server program answers by itself; every other argument

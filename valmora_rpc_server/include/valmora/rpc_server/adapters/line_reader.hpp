@@ -117,4 +117,23 @@ class LineReader {
   std::optional<ProcessError> failure_;  // of a read while looking ahead
 };
 
+// What a loop over the lines knows of the end of its input: whether it has
+// come, and the failure it came with, which the loop reports only once the
+// lines read before it are answered.
+struct InputEnd {
+  bool reached = false;
+  std::optional<ProcessError> failure;
+};
+
+// The next line, or nullopt once the input has ended or a read has failed;
+// `end` notes which.
+template <ByteSource Source>
+std::optional<std::string_view> next_input_line(LineReader<Source>& lines, InputEnd& end) {
+  auto next = lines.next_line();
+  if (next && *next) return **next;
+  if (!next) end.failure = std::move(next).error();
+  end.reached = true;
+  return std::nullopt;
+}
+
 }  // namespace valmora::rpc_server::adapters

@@ -142,30 +142,24 @@ Result<void, ProcessError> run_with_io(const Handler& handler, Source input, Sin
                                        std::size_t max_in_flight = 1) {
   LineReader<Source> lines(std::move(input));
   std::deque<std::shared_ptr<PendingAnswer>> in_flight;
-  std::optional<ProcessError> input_failure;
-  bool input_ended = false;
-  const auto has_room = [&] { return !input_ended && in_flight.size() < max_in_flight; };
+  InputEnd input_end;
+  const auto has_room = [&] { return !input_end.reached && in_flight.size() < max_in_flight; };
   while (true) {
     // Input is waited for only when nothing else is.
     while (has_room() && (in_flight.empty() || lines.line_ready_without_waiting())) {
-      auto next = lines.next_line();
-      if (!next || !*next) {
-        if (!next) input_failure = std::move(next).error();
-        input_ended = true;
-        break;
-      }
-      const std::string_view line = **next;
-      if (!utf8::is_valid(line)) {
-        input_failure = ProcessError{std::string(kInvalidUtf8Message), std::nullopt};
-        input_ended = true;
+      const std::optional<std::string_view> line = next_input_line(lines, input_end);
+      if (!line) break;
+      if (!utf8::is_valid(*line)) {
+        input_end = {.reached = true,
+                     .failure = ProcessError{std::string(kInvalidUtf8Message), std::nullopt}};
         break;
       }
       // The blank test does not trim: the whole line is what gets decoded.
-      if (is_blank_line(line)) continue;
-      in_flight.push_back(start_answer(handler, line));
+      if (is_blank_line(*line)) continue;
+      in_flight.push_back(start_answer(handler, *line));
     }
     if (in_flight.empty()) {
-      if (input_failure) return fail(std::move(*input_failure));
+      if (input_end.failure) return fail(std::move(*input_end.failure));
       return {};
     }
 

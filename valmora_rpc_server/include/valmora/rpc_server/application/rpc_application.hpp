@@ -101,11 +101,11 @@ class RpcApplication<VersionGatewayT, VendorGatewayT, ProductPricesGatewayT> {
  private:
   friend class RpcApplicationBuilder<VersionGatewayT, VendorGatewayT, ProductPricesGatewayT>;
 
-  explicit RpcApplication(
-      RpcGateways<VersionGatewayT, VendorGatewayT, ProductPricesGatewayT> gateways)
-      : gateways_(std::move(gateways)) {}
+  using Gateways = RpcGateways<VersionGatewayT, VendorGatewayT, ProductPricesGatewayT>;
 
-  RpcGateways<VersionGatewayT, VendorGatewayT, ProductPricesGatewayT> gateways_;
+  explicit RpcApplication(Gateways gateways) : gateways_(std::move(gateways)) {}
+
+  Gateways gateways_;
 };
 
 }  // namespace valmora::rpc_server::application

@@ -76,11 +76,11 @@ class RpcApplicationBuilder {
   friend class RpcApplicationBuilder;
   friend class RpcApplication<NoGateway, NoGateway, NoGateway>;
 
-  explicit RpcApplicationBuilder(
-      RpcGateways<VersionGatewayT, VendorGatewayT, ProductPricesGatewayT> gateways)
-      : gateways_(std::move(gateways)) {}
+  using Gateways = RpcGateways<VersionGatewayT, VendorGatewayT, ProductPricesGatewayT>;
 
-  RpcGateways<VersionGatewayT, VendorGatewayT, ProductPricesGatewayT> gateways_;
+  explicit RpcApplicationBuilder(Gateways gateways) : gateways_(std::move(gateways)) {}
+
+  Gateways gateways_;
 };
 
 }  // namespace valmora::rpc_server::application
