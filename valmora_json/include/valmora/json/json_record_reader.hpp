@@ -134,12 +134,11 @@ bool read_field(RecordReader& context, T& out) {
   }
 }
 
-// How one member of Record is found and read.
+// How one member of Record is found; read_member_at reads it.
 template <class Record>
 struct MemberRule {
   std::string_view name;
   Presence presence;
-  bool (*read)(RecordReader& context, Record& out);
 };
 
 template <class Record, std::size_t I>
@@ -157,13 +156,24 @@ bool read_member(RecordReader& context, Record& out) {
 template <class Record, std::size_t... I>
 constexpr std::array<MemberRule<Record>, sizeof...(I)> member_rules(
     std::index_sequence<I...> /*members*/) {
-  return {{MemberRule<Record>{kMember<Record, I>.wire_name, kMember<Record, I>.presence,
-                              &read_member<Record, I>}...}};
+  return {{MemberRule<Record>{kMember<Record, I>.wire_name, kMember<Record, I>.presence}...}};
 }
 
 template <class Record>
 inline constexpr auto kMemberRules =
     member_rules<Record>(std::make_index_sequence<kMemberCount<Record>>{});
+
+// Reads the member at `index` of Record. The one branch per member lets
+// the compiler inline each member's reading where an indirect call would not.
+template <class Record>
+bool read_member_at(std::size_t index, RecordReader& context, Record& out) {
+  return [&]<std::size_t... I>(std::index_sequence<I...>) {
+    bool read = false;
+    (void)((index == I && (read = read_member<Record, I>(context, out), true)) || ...);
+    return read;
+  }
+  (std::make_index_sequence<kMemberCount<Record>>{});
+}
 
 // The index of the rule named `name`, or N. The search starts at the
 // member that was guessed to come next.
@@ -250,7 +260,7 @@ MemberStep read_next_member(RecordReader& context, Record& out, ObjectProgress<R
   progress.seen |= bit;
   progress.previous = index;
   if (index == held_back) return MemberStep::ValueDue;
-  return rules[index].read(context, out) ? MemberStep::Read : MemberStep::Failed;
+  return read_member_at(index, context, out) ? MemberStep::Read : MemberStep::Failed;
 }
 
 // Reads the next element of Record's positional form, whose "[" is
@@ -285,7 +295,7 @@ MemberStep read_next_positional(RecordReader& context, Record& out, std::size_t&
   }
   const std::size_t member = index++;
   if (member == held_back) return MemberStep::ValueDue;
-  return rules[member].read(context, out) ? MemberStep::Read : MemberStep::Failed;
+  return read_member_at(member, context, out) ? MemberStep::Read : MemberStep::Failed;
 }
 
 // The error of a value that is neither an object nor an array.
