@@ -21,6 +21,7 @@ struct CompressionFigures {
   std::string name;
   std::string link;  // what the link is called in the report
   bool gzip = false;
+  double bare_time_goal = 0.0;            // the server's time at most, in bare GETs; 0: none
   std::vector<CompressionSample> server;  // one per round
   std::vector<CompressionSample> bare;    // one per round
 };

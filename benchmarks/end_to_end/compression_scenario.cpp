@@ -34,7 +34,8 @@ std::vector<CompressionScenario> compression_scenarios(bool tiny) {
   return {
       {"compressed large page: off, local link", "local", false, false, fast_requests},
       {"compressed large page: gzip, local link", "local", false, true, fast_requests},
-      {"compressed large page: off, 100 MB/s link", "100 MB/s", true, false, paced_requests},
+      // Decoding as the body arrives hides nearly all of it behind the link.
+      {"compressed large page: off, 100 MB/s link", "100 MB/s", true, false, paced_requests, 1.15},
       {"compressed large page: gzip, 100 MB/s link", "100 MB/s", true, true, paced_requests},
   };
 }

@@ -24,6 +24,7 @@ struct CompressionScenario {
   bool paced = false;  // on the paced canned-body server; else the fast one
   bool gzip = false;   // the clients accept gzip
   std::size_t requests = 0;
+  double bare_time_goal = 0.0;  // the server's time at most, in bare GETs; 0: none
 };
 
 std::vector<CompressionScenario> compression_scenarios(bool tiny);

@@ -104,25 +104,26 @@ struct Scenario {
   std::string method;  // the RPC method
   std::string path;    // the remote path, for both clients
   std::size_t requests;
-  bool large;  // the large page: its time and memory are measured
+  bool large;         // the large page: its time and memory are measured
+  double floor_goal;  // the least server / floor requests per second; 0: none
 };
 
 std::vector<Scenario> scenarios(bool tiny) {
   const auto count = [tiny](std::size_t full) { return tiny ? std::size_t{3} : full; };
   return {
-      {"version.get", false, "version.get", "version", count(3000), false},
-      {"version.get (HTTPS)", true, "version.get", "version", count(3000), false},
+      {"version.get", false, "version.get", "version", count(3000), false, 0.9},
+      {"version.get (HTTPS)", true, "version.get", "version", count(3000), false, 0.9},
       {"price page, 20 items", false, "product-prices.current-day.get", "prices/20", count(1500),
-       false},
+       false, 0.7},
       {"price page, 20 items (HTTPS)", true, "product-prices.current-day.get", "prices/20",
-       count(1500), false},
-      {"vendor list, 500 branches", false, "vendor.get", "vendors", count(600), false},
+       count(1500), false, 0.7},
+      {"vendor list, 500 branches", false, "vendor.get", "vendors", count(600), false, 0.6},
       {"price page, 1,000 items", false, "product-prices.current-day.get", "prices/1000", count(60),
-       false},
-      {"price page, large", false, "product-prices.current-day.get", "prices/large", count(5),
-       true},
+       false, 0.5},
+      {"price page, large", false, "product-prices.current-day.get", "prices/large", count(5), true,
+       0.0},
       {"price page, large, small items", false, "product-prices.current-day.get",
-       "prices/large-small-items", count(5), true},
+       "prices/large-small-items", count(5), true, 0.0},
   };
 }
 
@@ -187,7 +188,7 @@ struct Runner {
 
   // Start-up to the first answer of a fresh server, beside one `curl -s`.
   void measure_startup(StartupFigures& figures) {
-    const Scenario version{"start-up", false, "version.get", "version", 1, false};
+    const Scenario version{"start-up", false, "version.get", "version", 1, false, 0.0};
     std::uint64_t start = now_ns();
     {
       ServerUnderTest valmora(server_program, environment_for(version, server, ca_file));
@@ -240,6 +241,7 @@ int main(int argc, char** argv) {
       compression_figures[i].name = compression[i].name;
       compression_figures[i].link = compression[i].link;
       compression_figures[i].gzip = compression[i].gzip;
+      compression_figures[i].bare_time_goal = compression[i].bare_time_goal;
     }
     // Its own canned-body server too, its answers paced to a slower link.
     std::optional<CannedServer> paced;
@@ -254,6 +256,7 @@ int main(int argc, char** argv) {
         ScenarioFigures& scenario = figures[i];
         scenario.name = all[i].name;
         scenario.large = all[i].large;
+        scenario.floor_goal = all[i].floor_goal;
         if (round % 2 == 0) scenario.server.push_back(runner.measure_server(all[i]));
         if (round % 2 == 1) {
           scenario.floor.push_back(runner.measure_loop<FloorLoop>(all[i], scenario.body_bytes));

@@ -76,6 +76,13 @@ double median_ns_as_ms(const std::vector<std::uint64_t>& values) {
   return median(ms);
 }
 
+// `value` with `digits` decimals, for the goal lines and their JSON.
+std::string fixed(double value, int digits) {
+  char text[32];
+  (void)std::snprintf(text, sizeof text, "%.*f", digits, value);
+  return text;
+}
+
 double median_bytes(const std::vector<Sample>& samples, std::uint64_t Sample::*field) {
   std::vector<double> values;
   values.reserve(samples.size());
@@ -89,6 +96,7 @@ void print_report(const std::vector<ScenarioFigures>& scenarios, const StartupFi
                   const std::vector<LatencyFigures>& latency,
                   const std::vector<CompressionFigures>& compression) {
   std::string json = "{\"scenarios\":[";
+  std::vector<std::string> goals;  // printed after the table, one line each
   if (!scenarios.empty()) {
     std::printf("%-30s %9s %9s %9s %9s %7s %7s %13s %8s %8s %8s %7s %9s\n", "scenario (medians)",
                 "body KB", "server/s", "bare/s", "floor/s", "/bare", "/floor", "(rounds)", "server",
@@ -127,6 +135,13 @@ void print_report(const std::vector<ScenarioFigures>& scenarios, const StartupFi
         to_floor.lowest, to_floor.highest, server_cpu, bare_cpu, floor_cpu, cpu_to_floor.median,
         canned_cpu);
     json += entry;
+    if (s.floor_goal > 0.0) {
+      const bool met = to_floor.median >= s.floor_goal;
+      goals.push_back(s.name + ": server / floor " + fixed(to_floor.median, 3) + ", at least " +
+                      fixed(s.floor_goal, 2) + ": " + goal_verdict(met));
+      json += R"(,"floor_goal":)" + fixed(s.floor_goal, 2) + R"(,"floor_goal_met":)" +
+              (met ? "true" : "false");
+    }
     if (s.large) {
       const double server_ms = median_of(s.server, &Sample::wall_us_per_request) / 1e3;
       const double bare_ms = median_of(s.bare, &Sample::wall_us_per_request) / 1e3;
@@ -153,6 +168,15 @@ void print_report(const std::vector<ScenarioFigures>& scenarios, const StartupFi
           time_to_bare.highest, time_to_floor.median, time_to_floor.lowest, time_to_floor.highest,
           peak, peak / body, idle, idle / body);
       json += entry;
+      const bool time_met = time_to_floor.median <= kLargePageTimeToFloorGoal;
+      const bool peak_met = peak / body <= kLargePagePeakToBodyGoal;
+      goals.push_back(s.name + ": time " + fixed(time_to_floor.median, 2) +
+                      " x the floor's, at most " + fixed(kLargePageTimeToFloorGoal, 1) +
+                      " x: " + goal_verdict(time_met) + "; peak RSS " + fixed(peak / body, 2) +
+                      " x the body, at most " + fixed(kLargePagePeakToBodyGoal, 1) +
+                      " x: " + goal_verdict(peak_met));
+      json += R"(,"time_to_floor_goal_met":)" + std::string(time_met ? "true" : "false") +
+              R"(,"peak_rss_goal_met":)" + (peak_met ? "true" : "false");
     }
     json += "}";
   }
@@ -161,12 +185,20 @@ void print_report(const std::vector<ScenarioFigures>& scenarios, const StartupFi
       compression.empty() ? "" : print_compression_report(compression);
   const double server_start = median_ns_as_ms(startup.server_ns);
   const double curl_start = median_ns_as_ms(startup.curl_ns);
-  std::printf("start-up to the first answer: %.1f ms vs %.1f ms for one curl -s (%.2f x)\n",
-              server_start, curl_start, server_start / curl_start);
+  const double startup_ratio = server_start / curl_start;
+  const bool startup_met = startup_ratio <= kStartupToCurlGoal;
+  std::printf(
+      "start-up to the first answer: %.1f ms vs %.1f ms for one curl -s (%.2f x; at most %.1f x: "
+      "%s)\n",
+      server_start, curl_start, startup_ratio, kStartupToCurlGoal, goal_verdict(startup_met));
+  if (!goals.empty()) {
+    std::printf("goals\n");
+    for (const std::string& goal : goals) std::printf("  %s\n", goal.c_str());
+  }
   char entry[256];
   (void)std::snprintf(entry, sizeof entry,
-                      R"(],"startup":{"server_ms":%.2f,"curl_ms":%.2f,"ratio":%.3f})", server_start,
-                      curl_start, server_start / curl_start);
+                      R"(],"startup":{"server_ms":%.2f,"curl_ms":%.2f,"ratio":%.3f,"goal_met":%s})",
+                      server_start, curl_start, startup_ratio, startup_met ? "true" : "false");
   json += entry;
   if (!latency.empty()) json += ",\"latency\":" + latency_json;
   if (!compression.empty()) json += ",\"compression\":" + compression_json;

@@ -22,9 +22,18 @@ struct Sample {
   double canned_server_cpu_us_per_request() const;
 };
 
+// The goals that the large pages and the start-up are held to.
+inline constexpr double kLargePageTimeToFloorGoal = 3.0;  // at most, in multiples
+inline constexpr double kLargePagePeakToBodyGoal = 2.0;   // peak RSS at most, in bodies
+inline constexpr double kStartupToCurlGoal = 1.2;         // at most, in multiples
+
+// How a goal came out, as the tables print it.
+inline const char* goal_verdict(bool met) { return met ? "met" : "MISSED"; }
+
 struct ScenarioFigures {
   std::string name;
   bool large = false;
+  double floor_goal = 0.0;  // the least server / floor requests per second; 0: none
   std::size_t body_bytes = 0;
   std::vector<Sample> server;  // one per round
   std::vector<Sample> bare;    // one per round

@@ -29,7 +29,7 @@ std::string goal_text(const LatencyLevel& level, const Speedup& server) {
   if (level.goal <= 0.0) return "";
   char text[64];
   (void)std::snprintf(text, sizeof text, ">= %.0f x: %s", level.goal,
-                      server.median >= level.goal ? "met" : "MISSED");
+                      goal_verdict(server.median >= level.goal));
   return text;
 }
 
