@@ -163,8 +163,10 @@ template <class Record>
 inline constexpr auto kMemberRules =
     member_rules<Record>(std::make_index_sequence<kMemberCount<Record>>{});
 
-// Reads the member at `index` of Record. The one branch per member lets
-// the compiler inline each member's reading where an indirect call would not.
+// Reads the member at `index` of Record. The fold compares `index` with
+// each member's index in turn and reads the one that matches; one branch per
+// member lets the compiler inline each member's reading, where an indirect
+// call through a table would not.
 template <class Record>
 bool read_member_at(std::size_t index, RecordReader& context, Record& out) {
   return [&]<std::size_t... I>(std::index_sequence<I...>) {
