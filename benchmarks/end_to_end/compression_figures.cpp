@@ -75,7 +75,7 @@ std::string print_compression_report(const std::vector<CompressionFigures>& figu
                         R"(%s{"name":"%s","link":"%s","gzip":%s,"server_ms":%.3f,"bare_ms":%.3f,)"
                         R"("server_wire_bytes":%.0f,"bare_wire_bytes":%.0f)",
                         &f == &figures.front() ? "" : ",", f.name.c_str(), f.link.c_str(),
-                        f.gzip ? "true" : "false", m.server_ms, m.bare_ms, m.server_wire_bytes,
+                        json_bool(f.gzip), m.server_ms, m.bare_ms, m.server_wire_bytes,
                         m.bare_wire_bytes);
     json += entry;
     if (f.bare_time_goal > 0.0) {
@@ -84,7 +84,7 @@ std::string print_compression_report(const std::vector<CompressionFigures>& figu
       std::printf("  %s: server time %.3f x the bare GET's, at most %.2f x: %s\n", f.name.c_str(),
                   to_bare, f.bare_time_goal, goal_verdict(met));
       (void)std::snprintf(entry, sizeof entry, R"(,"bare_time_goal":%.2f,"bare_time_goal_met":%s)",
-                          f.bare_time_goal, met ? "true" : "false");
+                          f.bare_time_goal, json_bool(met));
       json += entry;
     }
     json += "}";

@@ -139,8 +139,8 @@ void print_report(const std::vector<ScenarioFigures>& scenarios, const StartupFi
       const bool met = to_floor.median >= s.floor_goal;
       goals.push_back(s.name + ": server / floor " + fixed(to_floor.median, 3) + ", at least " +
                       fixed(s.floor_goal, 2) + ": " + goal_verdict(met));
-      json += R"(,"floor_goal":)" + fixed(s.floor_goal, 2) + R"(,"floor_goal_met":)" +
-              (met ? "true" : "false");
+      json +=
+          R"(,"floor_goal":)" + fixed(s.floor_goal, 2) + R"(,"floor_goal_met":)" + json_bool(met);
     }
     if (s.large) {
       const double server_ms = median_of(s.server, &Sample::wall_us_per_request) / 1e3;
@@ -175,8 +175,8 @@ void print_report(const std::vector<ScenarioFigures>& scenarios, const StartupFi
                       " x: " + goal_verdict(time_met) + "; peak RSS " + fixed(peak / body, 2) +
                       " x the body, at most " + fixed(kLargePagePeakToBodyGoal, 1) +
                       " x: " + goal_verdict(peak_met));
-      json += R"(,"time_to_floor_goal_met":)" + std::string(time_met ? "true" : "false") +
-              R"(,"peak_rss_goal_met":)" + (peak_met ? "true" : "false");
+      json += std::string(R"(,"time_to_floor_goal_met":)") + json_bool(time_met) +
+              R"(,"peak_rss_goal_met":)" + json_bool(peak_met);
     }
     json += "}";
   }
@@ -198,7 +198,7 @@ void print_report(const std::vector<ScenarioFigures>& scenarios, const StartupFi
   char entry[256];
   (void)std::snprintf(entry, sizeof entry,
                       R"(],"startup":{"server_ms":%.2f,"curl_ms":%.2f,"ratio":%.3f,"goal_met":%s})",
-                      server_start, curl_start, startup_ratio, startup_met ? "true" : "false");
+                      server_start, curl_start, startup_ratio, json_bool(startup_met));
   json += entry;
   if (!latency.empty()) json += ",\"latency\":" + latency_json;
   if (!compression.empty()) json += ",\"compression\":" + compression_json;

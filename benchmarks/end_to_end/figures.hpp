@@ -29,6 +29,8 @@ inline constexpr double kStartupToCurlGoal = 1.2;         // at most, in multipl
 
 // How a goal came out, as the tables print it.
 inline const char* goal_verdict(bool met) { return met ? "met" : "MISSED"; }
+// A flag as the JSON line writes it.
+inline const char* json_bool(bool value) { return value ? "true" : "false"; }
 
 struct ScenarioFigures {
   std::string name;

@@ -65,7 +65,7 @@ std::string print_latency_report(const std::vector<LatencyFigures>& scenarios) {
       json += entry;
       if (level.goal > 0.0) {
         (void)std::snprintf(entry, sizeof entry, R"(,"goal_ratio":%.1f,"goal_met":%s)", level.goal,
-                            server.median >= level.goal ? "true" : "false");
+                            json_bool(server.median >= level.goal));
         json += entry;
       }
       json += "}";
