@@ -22,9 +22,8 @@ using rpc_server::domain::StreamedJson;
 std::size_t streamed_size(const StreamedJson& streamed) {
   struct Counter {
     std::size_t bytes = 0;
-    static void spill(void* context, std::string& text) {
+    static void spill(void* context, std::string_view text) {
       static_cast<Counter*>(context)->bytes += text.size();
-      text.clear();
     }
   } counter;
   constexpr std::size_t kPieceSize = std::size_t{64} << 10;

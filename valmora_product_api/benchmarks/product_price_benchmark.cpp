@@ -14,6 +14,7 @@
 #include "valmora/json/json_reader.hpp"
 #include "valmora/json/json_writer.hpp"
 #include "valmora/product_api/domain/product_price.hpp"
+#include "valmora/product_api/domain/product_prices_page_text.hpp"
 
 // Decoding a price page and writing it out again as result JSON, beside a
 // warm simdjson DOM parse of the same bytes as the yardstick. The argument
@@ -132,6 +133,26 @@ void BM_DecodeWriteDirect(benchmark::State& state) {
   set_label(state, body);
 }
 
+// Read the body in pieces of 16 KiB straight into the answer's text, as the
+// server does when it streams a page: no page of records is kept.
+void BM_ReadIntoText(benchmark::State& state) {
+  const std::string& body = page_body(state.range(0));
+  constexpr std::size_t kPiece = std::size_t{16} << 10;
+  for (auto _ : state) {
+    CurrentDayProductPricesPageOrTextReader reader;
+    for (std::size_t at = 0; at < body.size(); at += kPiece) {
+      reader.read(std::string_view(body).substr(at, kPiece));
+    }
+    auto text = reader.finish();
+    if (!text) {
+      state.SkipWithError(text.error().message.c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(text);
+  }
+  set_label(state, body);
+}
+
 // Building the result tree alone.
 void BM_ToJsonValue(benchmark::State& state) {
   const std::string& body = page_body(state.range(0));
@@ -196,6 +217,7 @@ BENCHMARK(BM_ReaderSkipWholeBody)->DenseRange(0, 2)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_Decode)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeEncode)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeWriteDirect)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadIntoText)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ToJsonValue)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteJsonValue)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Encode)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);

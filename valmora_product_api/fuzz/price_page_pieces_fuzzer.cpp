@@ -1,32 +1,64 @@
 // libFuzzer entry for reading a price page as its body arrives: cut into
 // pieces at points the input chooses, the body must end as decoding it
-// whole does, with the same page or a failure.
+// whole does, with the same page or a failure; with its items turned into
+// text, it must give the bytes that writing that page gives.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "valmora/json/json_record_writer.hpp"
 #include "valmora/product_api/domain/product_price_records.hpp"
+#include "valmora/product_api/domain/product_prices_page_text.hpp"
+
+namespace {
+
+// The body cut at sizes from 1 to 64 bytes, seeded by `seed`, so that cuts
+// fall everywhere.
+std::vector<std::string_view> cut(std::string_view body, std::uint8_t seed) {
+  std::uint32_t state = seed | 0x100U;
+  std::vector<std::string_view> pieces;
+  for (std::size_t at = 0; at < body.size();) {
+    // xorshift32
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    const std::size_t piece = 1 + state % 64;
+    pieces.push_back(body.substr(at, piece));
+    at += piece;
+  }
+  return pieces;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   namespace product_api = valmora::product_api;
   // The first byte seeds the piece sizes; the rest is the body.
   if (size == 0) return 0;
-  std::uint32_t state = data[0] | 0x100U;
   const std::string_view body(reinterpret_cast<const char*>(data + 1), size - 1);
+  const std::vector<std::string_view> pieces = cut(body, data[0]);
 
   product_api::CurrentDayProductPricesPageReader reader;
-  for (std::size_t at = 0; at < body.size();) {
-    // xorshift32: sizes from 1 to 64 bytes, so that cuts fall everywhere.
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    const std::size_t piece = 1 + state % 64;
-    reader.read(body.substr(at, piece));
-    at += piece;
+  // Odd seeds turn the items into text from the first piece on, even ones
+  // from the middle of the body on.
+  product_api::CurrentDayProductPricesPageOrTextReader text_reader(
+      (data[0] & 1U) != 0 ? 0 : body.size() / 2);
+  for (const std::string_view piece : pieces) {
+    reader.read(piece);
+    text_reader.read(piece);
   }
   const auto read = reader.finish();
+  const auto text = text_reader.finish();
   const auto whole = product_api::decode_current_day_product_prices_page(body);
   if (read.has_value() != whole.has_value()) __builtin_trap();
   if (read && !(*read == *whole)) __builtin_trap();
+  if (text.has_value() != whole.has_value()) __builtin_trap();
+  if (text) {
+    std::string expected;
+    valmora::json::write_record(expected, *whole);
+    if (product_api::joined_text(*text) != expected) __builtin_trap();
+  }
   return 0;
 }

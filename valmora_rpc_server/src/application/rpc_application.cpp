@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <variant>
 
 #include "valmora/json/json_record_writer.hpp"
 #include "valmora/version_api/domain/version.hpp"
@@ -30,6 +31,19 @@ domain::StreamedJson product_prices_result(product_api::CurrentDayProductPricesP
   return domain::StreamedJson{[held](json::JsonTextAppender& out) {
     out.raw(R"({"product_prices":)");
     json::write_record(out, *held);
+    out.raw("}");
+  }};
+}
+
+domain::StreamedJson product_prices_result(product_api::CurrentDayProductPricesPageOrText&& page) {
+  if (auto* records = std::get_if<product_api::CurrentDayProductPricesPage>(&page)) {
+    return product_prices_result(std::move(*records));
+  }
+  auto held = std::make_shared<const product_api::CurrentDayProductPricesPageText>(
+      std::get<product_api::CurrentDayProductPricesPageText>(std::move(page)));
+  return domain::StreamedJson{[held](json::JsonTextAppender& out) {
+    out.raw(R"({"product_prices":)");
+    for (const std::string& piece : held->pieces) out.piece(piece);
     out.raw("}");
   }};
 }

@@ -13,11 +13,14 @@
 #include <vector>
 
 #include "api/undecodable_answers.hpp"
+#include "pages/price_page_generator.hpp"
 #include "pki/test_pki.hpp"
 #include "rpc_lines.hpp"
 #include "server_process.hpp"
 #include "servers/refused_port.hpp"
 #include "servers/stub_http_server.hpp"
+#include "valmora/json/json_record_writer.hpp"
+#include "valmora/product_api/domain/product_price.hpp"
 
 namespace {
 
@@ -302,6 +305,48 @@ TEST_F(ServerEndToEndTest, EveryRemoteFailureIsOneErrorAndTheServerGoesOn) {
     } else {
       EXPECT_EQ(server->targets(), std::vector<std::string>{});
     }
+  }
+}
+
+// A page too large to be kept as records is answered whole, byte for byte
+// as a small one would be, or, when its end turns out bad, with one error
+// and no part of its text.
+TEST_F(ServerEndToEndTest, ALargePageIsAnsweredWholeOrWithOneError) {
+  const std::string body =
+      valmora::test_support::PricePageGenerator().small_item_page_of_bytes(std::size_t{3} << 20);
+  const auto page = valmora::product_api::decode_current_day_product_prices_page(body);
+  ASSERT_TRUE(page.has_value());
+  std::string page_text;
+  valmora::json::write_record(page_text, *page);
+  std::string bad_end = body;
+  bad_end.back() = ']';
+
+  struct LargePageCase {
+    const char* name;
+    StubAnswer answer;
+    std::string expected;
+  };
+  const std::vector<LargePageCase> cases = {
+      {"whole", {200, body}, result("1", R"({"product_prices":)" + page_text + "}")},
+      {"a bad end",
+       {200, bad_end},
+       error("1", -32000,
+             failure_message(2, Kind::Invalid, "error decoding response body for url ({url})"))},
+      {"broken off", StubAnswer(200, body).cut(),
+       error("1", -32000,
+             failure_message(2, Kind::Invalid, "request or response body error for url ({url})"))},
+  };
+  for (const LargePageCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    StubHttpServer server;
+    ASSERT_TRUE(server.ok());
+    server.answer(c.answer);
+    const std::string prices_url = server.base_uri() + "api/product-prices/current-day?branchIds=7";
+    const Finished finished = run_server(
+        Launch(lines({request("1", "product-prices.current-day.get", R"({"branchIds":["7"]})")}),
+               direct_environment(server.base_uri())));
+    EXPECT_EQ(finished.out, replace_all(c.expected, "{url}", prices_url) + "\n");
+    EXPECT_EQ(finished.status, 0);
   }
 }
 

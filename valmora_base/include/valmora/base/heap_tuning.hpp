@@ -14,8 +14,8 @@ inline constexpr std::size_t kReusedAllocationLimit = std::size_t{64} << 20;
 // Free memory at the top of the heap up to this size is kept, not returned.
 inline constexpr std::size_t kKeptFreeHeap = std::size_t{256} << 20;
 
-// A large price page is decoded into many records as it arrives and written
-// out piece by piece, then all of it is freed. By default glibc hands such
+// A large price page is read into many items and pieces of text as it
+// arrives and written out piece by piece, then all of it is freed. By default glibc hands such
 // memory back to the system after each answer, and the next answer faults every page in again,
 // which costs more than decoding and writing the page. And the page's small blocks, freed one by
 // one, would wait in glibc's fast bins until the next larger request merges all of them at once;
@@ -42,8 +42,8 @@ inline constexpr std::size_t kKeptFreePerAnswerByte = 3;
 // answer is bounded by the size of a large one: beyond three times its size
 // (a page whose records take much more room than its text) it goes back to
 // the system, so an idle server never holds many times its largest answer.
-// Measured on 20 MB price pages, decoded as they arrive: the records' room
-// (about 25 MB) stays free for the next answer, nothing is given back, and
+// Measured on 20 MB price pages, read as they arrive: their text's room
+// (about 23 MB) stays free for the next answer, nothing is given back, and
 // ten answers in a row fault no more pages in than the first; giving it
 // back after each would cost every answer the faults again.
 inline void release_memory_after_answer(std::size_t answer_size) {

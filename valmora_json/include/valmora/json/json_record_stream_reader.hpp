@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -51,7 +52,26 @@ class StreamedRecordReader {
   static_assert(kList != detail::kNoHeldBackMember, "the record has one member read InPlace");
 
  public:
+  // An element of the long list.
+  using Element =
+      typename std::remove_cvref_t<decltype(std::declval<Record&>().*
+                                            detail::kMember<Record, kList>.field)>::value_type;
+  // Takes each element of the long list once it is read whole.
+  using ElementTaker = std::function<void(Element&&)>;
+
   StreamedRecordReader() : context_(std::string_view()) {}
+
+  // From now on hands each element to `take` as soon as it is read whole,
+  // instead of keeping it in the list, so that the list is not held whole:
+  // the elements read so far go to `take` at once, in order, and the record
+  // ends with the list empty.
+  void hand_over_elements(ElementTaker take) {
+    take_ = std::move(take);
+    auto& elements = list();
+    for (Element& element : elements) take_(std::move(element));
+    elements.clear();
+    elements.shrink_to_fit();
+  }
 
   // Reads what `piece` completes. Once the record has failed, the rest of
   // the body is passed over. Throws only when memory runs out.
@@ -95,6 +115,7 @@ class StreamedRecordReader {
       // piece.
       if (step() && (at_end || !reader.at_end_of_text())) {
         reader.mark(mark_);
+        if (take_ && list().size() > before.elements) hand_over_element();
         continue;
       }
       if (at_end) {
@@ -115,6 +136,12 @@ class StreamedRecordReader {
       (void)context_.succeeded(reader.finish());  // fails: text after the record
       stage_ = Stage::Failed;
     }
+  }
+
+  void hand_over_element() {
+    auto& elements = list();
+    take_(std::move(elements.back()));
+    elements.pop_back();
   }
 
   bool step() {
@@ -163,7 +190,7 @@ class StreamedRecordReader {
         stage_ = Stage::Elements;
         if (!context_.succeeded(context_.reader.begin_array())) return false;
         if constexpr (requires { RecordLayout<Record>::expected_list_size(record_); }) {
-          list().reserve(RecordLayout<Record>::expected_list_size(record_));
+          if (!take_) list().reserve(RecordLayout<Record>::expected_list_size(record_));
         }
         return true;
       case detail::MemberStep::Failed:
@@ -207,6 +234,7 @@ class StreamedRecordReader {
   Stage list_parent_ = Stage::Members;
   detail::ObjectProgress<Record> progress_;
   std::size_t index_ = 0;  // the next member of the positional form
+  ElementTaker take_;      // empty: the elements stay in the list
 };
 
 }  // namespace valmora::json

@@ -68,24 +68,48 @@ void write_field(JsonTextAppender& out, const T& value) {
   }
 }
 
-template <class Record, std::size_t I, bool First>
-void write_member(JsonTextAppender& out, const Record& record) {
+// No member's value is written by the caller.
+inline constexpr std::size_t kNoReplacedMember = static_cast<std::size_t>(-1);
+
+// Writes the member at I: its name, then its value, or for the member at
+// Replaced what `write_value` writes.
+template <class Record, std::size_t I, bool First, std::size_t Replaced, class WriteValue>
+void write_member(JsonTextAppender& out, const Record& record, WriteValue& write_value) {
   constexpr const auto& prefix = kMemberPrefix<Record, I, First>;
   out.raw(std::string_view(prefix.data(), prefix.size()));
-  write_field(out, record.*kMember<Record, I>.field);
+  if constexpr (I == Replaced) {
+    write_value(out);
+  } else {
+    write_field(out, record.*kMember<Record, I>.field);
+  }
+}
+
+template <class Record, std::size_t Replaced, class WriteValue>
+void write_members(JsonTextAppender& out, const Record& record, WriteValue& write_value) {
+  constexpr const auto& order = kAnswerOrder<Record>;
+  static_assert(!order.empty(), "a record has members");
+  [&]<std::size_t... K>(std::index_sequence<K...>) {
+    (write_member<Record, order[K], K == 0, Replaced>(out, record, write_value), ...);
+  }
+  (std::make_index_sequence<order.size()>{});
+  out.raw("}");
 }
 
 }  // namespace detail
 
 template <LaidOutRecord Record>
 void write_record(JsonTextAppender& out, const Record& record) {
-  constexpr const auto& order = detail::kAnswerOrder<Record>;
-  static_assert(!order.empty(), "a record has members");
-  [&]<std::size_t... K>(std::index_sequence<K...>) {
-    (detail::write_member<Record, order[K], K == 0>(out, record), ...);
-  }
-  (std::make_index_sequence<order.size()>{});
-  out.raw("}");
+  const auto no_value = [](JsonTextAppender& /*out*/) {};
+  detail::write_members<Record, detail::kNoReplacedMember>(out, record, no_value);
+}
+
+// Writes `record` as write_record does, except that the value of its member
+// at `Replaced` (an index in its layout) is what `write_value(out)` writes:
+// a value whose text was made elsewhere goes in its place.
+template <LaidOutRecord Record, std::size_t Replaced, class WriteValue>
+void write_record_with(JsonTextAppender& out, const Record& record, WriteValue write_value) {
+  static_assert(Replaced < detail::kMemberCount<Record>, "a member of the record");
+  detail::write_members<Record, Replaced>(out, record, write_value);
 }
 
 // A list of records as a JSON array.

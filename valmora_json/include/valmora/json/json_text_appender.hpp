@@ -19,8 +19,8 @@ namespace valmora::json {
 // buffered tail reaches the string at the latest when the appender goes.
 class JsonTextAppender {
  public:
-  // Takes the text gathered in `text` and clears it.
-  using Spill = void (*)(void* context, std::string& text);
+  // Takes the text gathered so far; the appender clears it afterwards.
+  using Spill = void (*)(void* context, std::string_view text);
 
   explicit JsonTextAppender(std::string& out) noexcept : out_(out) {}
   // Hands the string to `spill` whenever a flush leaves `spill_size` bytes or
@@ -49,6 +49,19 @@ class JsonTextAppender {
     used_ += text.size();
   }
 
+  // Appends `text` as raw() does. With a spill, a text of a whole spill or
+  // more goes to it as it stands, after the text before it, instead of being
+  // copied first.
+  void piece(std::string_view text) {
+    if (spill_ == nullptr || text.size() < spill_size_) {
+      raw(text);
+      return;
+    }
+    flush();
+    if (!out_.empty()) spill_now();
+    spill_(spill_context_, text);
+  }
+
   // Appends `text` quoted and escaped, as write_json_string does.
   void string(std::string_view text);
 
@@ -71,7 +84,7 @@ class JsonTextAppender {
   void flush() {
     out_.append(buffer_.data(), used_);
     used_ = 0;
-    if (spill_ != nullptr && out_.size() >= spill_size_) spill_(spill_context_, out_);
+    if (spill_ != nullptr && out_.size() >= spill_size_) spill_now();
   }
 
  private:
@@ -79,6 +92,10 @@ class JsonTextAppender {
   static constexpr std::size_t kMaxIntegerSize = 20;
 
   std::size_t room() const noexcept { return kCapacity - used_; }
+  void spill_now() {
+    spill_(spill_context_, out_);
+    out_.clear();
+  }
   void make_room(std::size_t size) {
     if (size > room()) flush();
   }

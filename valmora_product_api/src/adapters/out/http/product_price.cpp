@@ -12,17 +12,29 @@ static_assert(ProductPriceSource<HttpProductPriceSource>);
 HttpProductPriceSource::HttpProductPriceSource(web_client::WebClient web_client, std::string path)
     : web_client_(std::move(web_client)), path_(std::move(path)) {}
 
-web_client::Fetch<Result<CurrentDayProductPricesPage, ProductPriceError>>
-HttpProductPriceSource::fetch_current_day_product_prices(
-    const ProductPricesCurrentDayQuery& query) const {
+template <class Reader>
+auto HttpProductPriceSource::fetch_read_by(const ProductPricesCurrentDayQuery& query) const {
+  using Value = typename decltype(std::declval<Reader&>().finish())::value_type;
   // Without branches the remote API has nothing to answer; say so before
   // the path is even looked at.
   if (query.branch_ids.empty()) {
-    return web_client::Fetch<Result<CurrentDayProductPricesPage, ProductPriceError>>::ready(
+    return web_client::Fetch<Result<Value, ProductPriceError>>::ready(
         fail(ProductPriceError::invalid_query("branch_ids cannot be empty")));
   }
-  return web_client::fetch_read_as_it_arrives<ProductPriceError, CurrentDayProductPricesPageReader>(
-      web_client_, path_, query.to_query_params());
+  return web_client::fetch_read_as_it_arrives<ProductPriceError, Reader>(web_client_, path_,
+                                                                         query.to_query_params());
+}
+
+web_client::Fetch<Result<CurrentDayProductPricesPage, ProductPriceError>>
+HttpProductPriceSource::fetch_current_day_product_prices(
+    const ProductPricesCurrentDayQuery& query) const {
+  return fetch_read_by<CurrentDayProductPricesPageReader>(query);
+}
+
+web_client::Fetch<Result<CurrentDayProductPricesPageOrText, ProductPriceError>>
+HttpProductPriceSource::fetch_current_day_product_prices_page_or_text(
+    const ProductPricesCurrentDayQuery& query) const {
+  return fetch_read_by<CurrentDayProductPricesPageOrTextReader>(query);
 }
 
 Result<CurrentDayProductPricesPage, ProductPriceError>

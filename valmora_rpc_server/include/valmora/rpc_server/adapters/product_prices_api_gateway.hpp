@@ -8,6 +8,7 @@
 #include "valmora/product_api/domain/product_price_error.hpp"
 #include "valmora/product_api/domain/product_price_records.hpp"
 #include "valmora/product_api/domain/product_prices_current_day_query.hpp"
+#include "valmora/product_api/domain/product_prices_page_text.hpp"
 #include "valmora/web_client/fetch.hpp"
 
 namespace valmora::rpc_server::adapters {
@@ -33,15 +34,30 @@ class ProductPricesApiGateway {
 
   web_client::Fetch<Result<product_api::CurrentDayProductPricesPage, std::string>>
   fetch_current_day_product_prices(const product_api::ProductPricesCurrentDayQuery& query) const {
-    return use_case_.fetch(query).then(
-        [](Result<product_api::CurrentDayProductPricesPage, product_api::ProductPriceError> page)
-            -> Result<product_api::CurrentDayProductPricesPage, std::string> {
-          if (!page) return fail(page.error().message());
-          return std::move(page).value();
-        });
+    return use_case_.fetch(query).then(&with_message<product_api::CurrentDayProductPricesPage>);
+  }
+
+  // The page, or for a large one its text, when the use case can read it so.
+  web_client::Fetch<Result<product_api::CurrentDayProductPricesPageOrText, std::string>>
+  fetch_current_day_product_prices_page_or_text(
+      const product_api::ProductPricesCurrentDayQuery& query) const requires
+      requires(const UseCase& use_case) {
+    use_case.fetch_page_or_text(query);
+  }
+  {
+    return use_case_.fetch_page_or_text(query).then(
+        &with_message<product_api::CurrentDayProductPricesPageOrText>);
   }
 
  private:
+  // The value as it came, or the message of the client's error.
+  template <class Value>
+  static Result<Value, std::string> with_message(
+      Result<Value, product_api::ProductPriceError> outcome) {
+    if (!outcome) return fail(outcome.error().message());
+    return std::move(outcome).value();
+  }
+
   UseCase use_case_;
 };
 

@@ -52,11 +52,10 @@ struct StreamToSink {
   Result<void, ProcessError> status{};
   std::size_t written = 0;
 
-  static void spill(void* context, std::string& text) {
+  static void spill(void* context, std::string_view text) {
     auto& self = *static_cast<StreamToSink*>(context);
     if (self.status) self.status = write_all(*self.sink, std::span<const char>(text));
     self.written += text.size();
-    text.clear();
   }
 };
 

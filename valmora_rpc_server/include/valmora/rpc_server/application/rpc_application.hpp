@@ -7,6 +7,7 @@
 
 #include "valmora/json/json_value.hpp"
 #include "valmora/product_api/domain/product_price_records.hpp"
+#include "valmora/product_api/domain/product_prices_page_text.hpp"
 #include "valmora/rpc_server/application/product_prices_current_day_params.hpp"
 #include "valmora/rpc_server/application/rpc_application_builder.hpp"
 #include "valmora/rpc_server/domain/rpc_protocol.hpp"
@@ -32,6 +33,9 @@ domain::EncodedJson version_result(std::string version);
 // into the answer.
 domain::StreamedJson vendors_result(std::vector<vendor_api::Vendor>&& vendors);
 domain::StreamedJson product_prices_result(product_api::CurrentDayProductPricesPage&& page);
+// The same result around a page's text, written piece by piece, or around
+// its records.
+domain::StreamedJson product_prices_result(product_api::CurrentDayProductPricesPageOrText&& page);
 
 domain::RpcResponse success_response(json::JsonValue id, domain::RpcResult result);
 // -32000 with a gateway's message, unchanged.
@@ -83,12 +87,19 @@ class RpcApplication<VersionGatewayT, VendorGatewayT, ProductPricesGatewayT> {
         return ResponseFetch::ready(
             domain::RpcResponse::invalid_params(std::move(id), std::move(query).error()));
       }
-      return gateways_.product_prices.fetch_current_day_product_prices(query.value())
-          .then([id = std::move(id)](
-                    Result<product_api::CurrentDayProductPricesPage, std::string> page) mutable {
-            if (!page) return gateway_error_response(std::move(id), std::move(page).error());
-            return success_response(std::move(id), product_prices_result(std::move(page).value()));
-          });
+      // The page's records, or a large page's text where the gateway can
+      // give it so.
+      auto answer = [id = std::move(id)](auto page) mutable {
+        if (!page) return gateway_error_response(std::move(id), std::move(page).error());
+        return success_response(std::move(id), product_prices_result(std::move(page).value()));
+      };
+      const ProductPricesGatewayT& gateway = gateways_.product_prices;
+      if constexpr (ports::ProductPricesPageOrTextGateway<ProductPricesGatewayT>) {
+        return gateway.fetch_current_day_product_prices_page_or_text(query.value())
+            .then(std::move(answer));
+      } else {
+        return gateway.fetch_current_day_product_prices(query.value()).then(std::move(answer));
+      }
     }
     return ResponseFetch::ready(domain::RpcResponse::method_not_found(std::move(id)));
   }

@@ -7,6 +7,7 @@
 #include "valmora/base/result.hpp"
 #include "valmora/product_api/domain/product_price_records.hpp"
 #include "valmora/product_api/domain/product_prices_current_day_query.hpp"
+#include "valmora/product_api/domain/product_prices_page_text.hpp"
 #include "valmora/web_client/fetch.hpp"
 
 namespace valmora::rpc_server::ports {
@@ -21,6 +22,19 @@ concept ProductPricesGateway = requires(const Gateway& gateway,
     gateway.fetch_current_day_product_prices(query)
     } -> std::same_as<
         web_client::Fetch<Result<product_api::CurrentDayProductPricesPage, std::string>>>;
+};
+
+// A gateway that can also give a large page as its text, written item by
+// item while the body arrives, so that a large page is never held as
+// records. The text is what writing the page gives; the failures are the
+// same.
+template <class Gateway>
+concept ProductPricesPageOrTextGateway = ProductPricesGateway<Gateway> &&
+    requires(const Gateway& gateway, const product_api::ProductPricesCurrentDayQuery& query) {
+  {
+    gateway.fetch_current_day_product_prices_page_or_text(query)
+    } -> std::same_as<
+        web_client::Fetch<Result<product_api::CurrentDayProductPricesPageOrText, std::string>>>;
 };
 
 }  // namespace valmora::rpc_server::ports

@@ -6,6 +6,7 @@
 #include "valmora/product_api/domain/product_price_error.hpp"
 #include "valmora/product_api/domain/product_price_records.hpp"
 #include "valmora/product_api/domain/product_prices_current_day_query.hpp"
+#include "valmora/product_api/domain/product_prices_page_text.hpp"
 #include "valmora/web_client/fetch.hpp"
 #include "valmora/web_client/web_client.hpp"
 
@@ -24,11 +25,20 @@ class HttpProductPriceSource {
   // described with the URL.
   web_client::Fetch<Result<CurrentDayProductPricesPage, ProductPriceError>>
   fetch_current_day_product_prices(const ProductPricesCurrentDayQuery& query) const;
+  // The same GET, with a large page read straight into its text, item by
+  // item as the body arrives (see CurrentDayProductPricesPageOrTextReader):
+  // the same failures, and on success the page or the text that writing it
+  // gives.
+  web_client::Fetch<Result<CurrentDayProductPricesPageOrText, ProductPriceError>>
+  fetch_current_day_product_prices_page_or_text(const ProductPricesCurrentDayQuery& query) const;
   // fetch_current_day_product_prices(), waited for.
   Result<CurrentDayProductPricesPage, ProductPriceError> get_current_day_product_prices(
       const ProductPricesCurrentDayQuery& query) const;
 
  private:
+  template <class Reader>
+  auto fetch_read_by(const ProductPricesCurrentDayQuery& query) const;
+
   web_client::WebClient web_client_;
   std::string path_;
 };

@@ -1,0 +1,103 @@
+#include "valmora/product_api/domain/product_prices_page_text.hpp"
+
+#include <utility>
+
+#include "valmora/json/json_record_writer.hpp"
+
+namespace valmora::product_api {
+
+namespace {
+
+// The items' text is kept in pieces of about this size, so that a large
+// page grows by whole pieces instead of one text being moved as it doubles.
+// A piece is given room for the item that ends it.
+constexpr std::size_t kItemsPieceSize = std::size_t{4} << 20;
+constexpr std::size_t kItemsPieceRoom = kItemsPieceSize + (std::size_t{16} << 10);
+
+// The page's member that holds the items.
+constexpr std::size_t kContentMember = 3;
+static_assert(json::detail::kMember<CurrentDayProductPricesPage, kContentMember>.field ==
+              &CurrentDayProductPricesPage::content);
+
+// The page around its items' text: the text before them ends with the
+// list's "[", the text after them begins with its "]".
+CurrentDayProductPricesPageText page_around(const CurrentDayProductPricesPage& page,
+                                            std::vector<std::string>&& items_text) {
+  std::string frame;
+  std::size_t items_at = 0;
+  {
+    json::JsonTextAppender out(frame);
+    json::write_record_with<CurrentDayProductPricesPage, kContentMember>(
+        out, page, [&frame, &items_at](json::JsonTextAppender& list) {
+          list.raw("[");
+          list.flush();
+          items_at = frame.size();
+          list.raw("]");
+        });
+    out.flush();
+  }
+  CurrentDayProductPricesPageText text;
+  text.pieces.reserve(items_text.size() + 2);
+  text.pieces.push_back(frame.substr(0, items_at));
+  for (std::string& piece : items_text) text.pieces.push_back(std::move(piece));
+  text.pieces.push_back(frame.substr(items_at));
+  return text;
+}
+
+}  // namespace
+
+std::size_t CurrentDayProductPricesPageText::size() const noexcept {
+  std::size_t size = 0;
+  for (const std::string& piece : pieces) size += piece.size();
+  return size;
+}
+
+std::string joined_text(const CurrentDayProductPricesPageOrText& page) {
+  std::string text;
+  if (const auto* records = std::get_if<CurrentDayProductPricesPage>(&page)) {
+    json::write_record(text, *records);
+    return text;
+  }
+  const auto& pieces = std::get<CurrentDayProductPricesPageText>(page).pieces;
+  for (const std::string& piece : pieces) text += piece;
+  return text;
+}
+
+CurrentDayProductPricesPageOrTextReader::CurrentDayProductPricesPageOrTextReader(
+    std::size_t records_held_up_to)
+    : records_held_up_to_(records_held_up_to), items_(piece_) {}
+
+void CurrentDayProductPricesPageOrTextReader::read(std::string_view piece) {
+  body_bytes_read_ += piece.size();
+  if (!writing_text_ && body_bytes_read_ > records_held_up_to_) {
+    writing_text_ = true;
+    piece_.reserve(kItemsPieceRoom);
+    page_.hand_over_elements(
+        [this](CurrentDayProductPriceItem&& item) { write_item(std::move(item)); });
+  }
+  page_.read(piece);
+}
+
+void CurrentDayProductPricesPageOrTextReader::write_item(CurrentDayProductPriceItem&& item) {
+  if (wrote_an_item_) items_.raw(",");
+  wrote_an_item_ = true;
+  json::write_record(items_, item);
+  items_.flush();
+  if (piece_.size() >= kItemsPieceSize) {
+    items_text_.push_back(std::move(piece_));
+    piece_ = std::string();
+    piece_.reserve(kItemsPieceRoom);
+  }
+}
+
+Result<CurrentDayProductPricesPageOrText, json::JsonError>
+CurrentDayProductPricesPageOrTextReader::finish() {
+  auto page = page_.finish();
+  if (!page) return fail(std::move(page).error());
+  if (!writing_text_) return CurrentDayProductPricesPageOrText(std::move(page).value());
+  items_.flush();
+  if (!piece_.empty()) items_text_.push_back(std::move(piece_));
+  return CurrentDayProductPricesPageOrText(page_around(*page, std::move(items_text_)));
+}
+
+}  // namespace valmora::product_api

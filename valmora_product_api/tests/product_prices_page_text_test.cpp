@@ -1,0 +1,110 @@
+// A page read as the body arrives, its items kept as records or turned into
+// text one by one, must give the bytes that decoding the whole body and
+// writing the page give, or fail where decoding fails, wherever the body is
+// cut and wherever the reader turns from records to text.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "pages/price_page_generator.hpp"
+#include "valmora/json/json_record_writer.hpp"
+#include "valmora/product_api/domain/product_price.hpp"
+#include "valmora/product_api/domain/product_prices_page_text.hpp"
+
+namespace valmora::product_api {
+namespace {
+
+struct BodyCase {
+  const char* name;
+  std::string body;
+};
+
+std::vector<BodyCase> body_cases() {
+  test_support::PricePageGenerator pages;
+  const std::string item = pages.page_of_items(1);
+  return {
+      {"no items", pages.page_of_items(0)},
+      {"one item", item},
+      {"twenty items", pages.page_of_items(20)},
+      {"small items, unknown members, escapes", pages.small_item_page_of_bytes(40000)},
+      {"items before the counts",
+       R"({"content":[{"productKey":"k","ean":"e","internalId":"i","companyId":"c",)"
+       R"("reportDate":"d","productDetails":{"productName":"n","countrySpecifications":{}}}],)"
+       R"("count":1,"size":1,"page":0})"},
+      {"positional page", R"([0, 2, 2, []])"},
+      {"blanks everywhere",
+       " {\n \"page\" : 0 , \"size\" : 0 , \"count\" : 0 , \"content\" : [ ] } \n"},
+      {"cut short", item.substr(0, item.size() / 2)},
+      {"text after the page", item + "x"},
+      {"content missing", R"({"page":0,"size":0,"count":0})"},
+      {"content null", R"({"page":0,"size":0,"count":0,"content":null})"},
+      {"an item of the wrong kind", R"({"page":0,"size":0,"count":0,"content":[7]})"},
+      {"a bad item after good ones", item.substr(0, item.rfind(']')) + R"(,{"productKey":1}]})"},
+      {"empty body", ""},
+  };
+}
+
+// The body in pieces of `piece_size` bytes (0: whole), its items kept as
+// records up to `records_held_up_to` bytes of it.
+Result<CurrentDayProductPricesPageOrText, json::JsonError> read_page_or_text(
+    std::string_view body, std::size_t piece_size, std::size_t records_held_up_to) {
+  CurrentDayProductPricesPageOrTextReader reader(records_held_up_to);
+  if (piece_size == 0) piece_size = body.size() + 1;
+  for (std::size_t at = 0; at < body.size(); at += piece_size) {
+    reader.read(body.substr(at, piece_size));
+  }
+  return reader.finish();
+}
+
+TEST(CurrentDayProductPricesPageOrTextTest, GivesTheTextOfTheDecodedPageWhereverTheBodyIsCut) {
+  for (const BodyCase& body_case : body_cases()) {
+    const auto decoded = decode_current_day_product_prices_page(body_case.body);
+    std::string expected;
+    if (decoded) json::write_record(expected, *decoded);
+    // Text from the first piece on, text from the middle of the body on, and
+    // records throughout.
+    for (const std::size_t records_held_up_to :
+         {std::size_t{0}, body_case.body.size() / 2, kRecordsHeldUpToBodyBytes}) {
+      for (const std::size_t piece_size :
+           {std::size_t{1}, std::size_t{7}, std::size_t{64}, std::size_t{4096}, std::size_t{0}}) {
+        SCOPED_TRACE(std::string(body_case.name) + ", records up to " +
+                     std::to_string(records_held_up_to) + " bytes, pieces of " +
+                     std::to_string(piece_size));
+        const auto read = read_page_or_text(body_case.body, piece_size, records_held_up_to);
+        ASSERT_EQ(read.has_value(), decoded.has_value());
+        if (read) {
+          EXPECT_EQ(joined_text(*read), expected);
+        }
+      }
+    }
+  }
+}
+
+TEST(CurrentDayProductPricesPageOrTextTest, APageBeyondTheBoundIsTextInPiecesThatJoinToIt) {
+  test_support::PricePageGenerator pages;
+  const std::string middle = pages.page_of_items(1000);
+  ASSERT_LT(middle.size(), kRecordsHeldUpToBodyBytes);
+  const auto middle_read = read_page_or_text(middle, 16384, kRecordsHeldUpToBodyBytes);
+  ASSERT_TRUE(middle_read.has_value());
+  EXPECT_TRUE(std::holds_alternative<CurrentDayProductPricesPage>(*middle_read));
+
+  const std::string large = pages.page_of_bytes(10 << 20);
+  const auto large_read = read_page_or_text(large, 16384, kRecordsHeldUpToBodyBytes);
+  ASSERT_TRUE(large_read.has_value());
+  const auto* text = std::get_if<CurrentDayProductPricesPageText>(&*large_read);
+  ASSERT_NE(text, nullptr);
+  EXPECT_GT(text->pieces.size(), 3U);
+  const auto decoded = decode_current_day_product_prices_page(large);
+  ASSERT_TRUE(decoded.has_value());
+  std::string expected;
+  json::write_record(expected, *decoded);
+  EXPECT_EQ(text->size(), expected.size());
+  EXPECT_EQ(joined_text(*large_read), expected);
+}
+
+}  // namespace
+}  // namespace valmora::product_api
