@@ -388,10 +388,10 @@ bool JsonReader::scan_member_name(std::string_view* name) {
     // The scratch is filled only when the name holds an escape; otherwise
     // the name is viewed in place.
     bool escaped = false;
-    if (!scan_string(nullptr, &name_scratch_, &escaped)) {
+    if (!scan_string(nullptr, &scratch_, &escaped)) {
       return false;
     }
-    *name = escaped ? std::string_view(name_scratch_) : text_.substr(start, position_ - 1 - start);
+    *name = escaped ? std::string_view(scratch_) : text_.substr(start, position_ - 1 - start);
   }
   skip_whitespace();
   if (position_ >= text_.size() || text_[position_] != ':') {

@@ -11,6 +11,7 @@
 
 #include "exact_powers_of_ten.hpp"
 #include "string_scan.hpp"
+#include "valmora/base/ascii.hpp"
 
 namespace valmora::json {
 
@@ -253,6 +254,46 @@ char* format_json_double_to(char* first, double value) {
 void write_json_double(std::string& out, double value) {
   char buffer[kMaxJsonDoubleSize];
   out.append(buffer, format_json_double_to(buffer, value));
+}
+
+// A number of at most 15 significant digits names one double, and no
+// shorter number names it; the writer writes those digits in plain notation
+// from 1e-5 up, and 15 digits keep the integer part below 1e15. So a text
+// without exponent, with at most 15 significant digits and no zero ending
+// its fraction, at or above 1e-5 or zero, is written as it stands; with no
+// fraction, ".0" follows it.
+NumberTextForm written_form_of_number(std::string_view number_text) noexcept {
+  constexpr std::size_t kMostSignificantDigits = 15;
+  constexpr std::size_t kMostLeadingFractionZeros = 4;  // 0.00001 is 1e-5
+  std::size_t at = 0;
+  if (at < number_text.size() && number_text[at] == '-') ++at;
+  const std::size_t integer_begin = at;
+  while (at < number_text.size() && ascii::is_digit(number_text[at])) ++at;
+  const std::size_t integer_digits = at - integer_begin;
+  if (integer_digits == 0 || (integer_digits > 1 && number_text[integer_begin] == '0')) {
+    return NumberTextForm::Other;  // not a JSON number
+  }
+  const bool integer_zero = number_text[integer_begin] == '0';
+  if (at == number_text.size()) {
+    return integer_digits <= kMostSignificantDigits ? NumberTextForm::WithPointZero
+                                                    : NumberTextForm::Other;
+  }
+  if (number_text[at] != '.') return NumberTextForm::Other;  // an exponent
+  const std::size_t fraction_begin = ++at;
+  while (at < number_text.size() && ascii::is_digit(number_text[at])) ++at;
+  if (at != number_text.size() || at == fraction_begin || number_text[at - 1] == '0') {
+    return NumberTextForm::Other;
+  }
+  std::size_t significant = at - fraction_begin;
+  if (integer_zero) {
+    std::size_t zeros = 0;
+    while (number_text[fraction_begin + zeros] == '0') ++zeros;
+    if (zeros > kMostLeadingFractionZeros) return NumberTextForm::Other;
+    significant -= zeros;
+  } else {
+    significant += integer_digits;
+  }
+  return significant <= kMostSignificantDigits ? NumberTextForm::AsIs : NumberTextForm::Other;
 }
 
 std::string format_json_double(double value) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "valmora/json/json_parse.hpp"
+#include "valmora/json/json_reader.hpp"
 #include "valmora/json/json_writer.hpp"
 
 namespace valmora::json {
@@ -116,6 +117,82 @@ TEST(JsonDoubleWriterTest, EveryRoadGivesTheShortestDigits) {
       const double magnitude = std::fabs(signed_value);
       const bool plain = magnitude >= 1e-5 && magnitude < 1e16;
       ASSERT_EQ(text.find('e') == std::string::npos, plain || magnitude == 0.0) << text;
+    }
+  }
+}
+
+// A number whose text the writer would write back unchanged is copied
+// instead of written from its value; the claim must hold for every text.
+TEST(JsonDoubleWriterTest, ANumberTextIsCopiedOnlyWhereWritingItsValueGivesIt) {
+  struct FormCase {
+    std::string_view text;
+    NumberTextForm form;
+  };
+  const std::vector<FormCase> cases = {
+      {"0", NumberTextForm::WithPointZero},
+      {"-0", NumberTextForm::WithPointZero},
+      {"7", NumberTextForm::WithPointZero},
+      {"100", NumberTextForm::WithPointZero},
+      {"999999999999999", NumberTextForm::WithPointZero},
+      {"1000000000000000", NumberTextForm::Other},  // 16 digits
+      {"2.5", NumberTextForm::AsIs},
+      {"-12.99", NumberTextForm::AsIs},
+      {"0.5", NumberTextForm::AsIs},
+      {"0.00001", NumberTextForm::AsIs},
+      {"0.000001", NumberTextForm::Other},  // below 1e-5: exponent notation
+      {"2.50", NumberTextForm::Other},      // written 2.5
+      {"0.0", NumberTextForm::Other},
+      {"1e2", NumberTextForm::Other},
+      {"12345678901234.5", NumberTextForm::AsIs},
+      {"1234567890123.456", NumberTextForm::Other},  // 16 digits
+      {"0.1000000000000001", NumberTextForm::Other},
+      {"0.123456789012345", NumberTextForm::AsIs},
+  };
+  for (const FormCase& c : cases) {
+    EXPECT_EQ(written_form_of_number(c.text), c.form) << c.text;
+  }
+
+  std::mt19937_64 random(20270102);
+  std::vector<std::string> texts;
+  for (const FormCase& c : cases) texts.emplace_back(c.text);
+  const auto digits = [&random](std::size_t count, bool first_nonzero) {
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto low = (i == 0 && first_nonzero) ? 1U : 0U;
+      out.push_back(static_cast<char>('0' + low + random() % (10 - low)));
+    }
+    return out;
+  };
+  for (int i = 0; i < 200000; ++i) {
+    const std::size_t integer_digits = random() % 18;
+    std::string text = random() % 4 == 0 ? "-" : "";
+    text += integer_digits == 0 ? "0" : digits(integer_digits, true);
+    if (random() % 4 != 0) {
+      text += ".";
+      text += std::string(integer_digits == 0 ? random() % 7 : 0, '0');
+      text += digits(1 + random() % 17, false);
+    }
+    if (random() % 16 == 0) {
+      text += 'e';
+      text += std::to_string(static_cast<int>(random() % 40) - 20);
+    }
+    texts.push_back(std::move(text));
+  }
+  for (const std::string& text : texts) {
+    JsonReader reader(text);
+    const auto value = reader.read_double();
+    ASSERT_TRUE(value.has_value()) << text;
+    const std::string written = format_json_double(*value);
+    switch (written_form_of_number(text)) {
+      case NumberTextForm::AsIs:
+        ASSERT_EQ(text, written);
+        break;
+      case NumberTextForm::WithPointZero:
+        ASSERT_EQ(written.substr(0, text.size()), text);
+        ASSERT_EQ(written.substr(text.size()), ".0");
+        break;
+      case NumberTextForm::Other:
+        break;
     }
   }
 }

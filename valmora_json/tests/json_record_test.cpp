@@ -11,6 +11,7 @@
 
 #include "valmora/base/concat.hpp"
 #include "valmora/json/json_record_reader.hpp"
+#include "valmora/json/json_record_transcoder.hpp"
 #include "valmora/json/json_record_writer.hpp"
 #include "valmora/json/json_text_appender.hpp"
 #include "valmora/json/optional_number.hpp"
@@ -59,8 +60,8 @@ Shop sample_shop() {
   return {"s1", 4.5, {"Ilica", 7}, {{"Vlaška", 2}, {"Savska", 18446744073709551615U}}, {"x"}};
 }
 
-TEST(JsonRecordRead, AnyMemberOrderAndFormGiveTheSameRecord) {
-  const std::vector<std::string> bodies = {
+std::vector<std::string> sample_shop_bodies() {
+  return {
       R"({"shopId":"s1","rating":4.5,"street":{"name":"Ilica","no":7},)"
       R"("branches":[{"name":"Vlaška","no":2},{"name":"Savska","no":18446744073709551615}],)"
       R"("tags":["x"]})",
@@ -70,7 +71,10 @@ TEST(JsonRecordRead, AnyMemberOrderAndFormGiveTheSameRecord) {
       R"( { "rating" : 4.5 , "shopId" : "s1" , "street" : { "name" : "Ilica" , "no" : 7 } ,)"
       R"( "branches" : [ ["Vlaška",2] , ["Savska",18446744073709551615] ] , "tags" : ["x"] } )",
   };
-  for (const std::string& body : bodies) {
+}
+
+TEST(JsonRecordRead, AnyMemberOrderAndFormGiveTheSameRecord) {
+  for (const std::string& body : sample_shop_bodies()) {
     const auto shop = decode_record<Shop>(body);
     ASSERT_TRUE(shop.has_value()) << body << ": " << shop.error().message;
     EXPECT_EQ(*shop, sample_shop()) << body;
@@ -109,8 +113,8 @@ TEST(JsonRecordRead, ElementsInChangingMemberOrdersReadAlike) {
   EXPECT_EQ(*shops, expected);
 }
 
-TEST(JsonRecordRead, FaultsFailTheWholeBody) {
-  const std::vector<std::string> bodies = {
+std::vector<std::string> faulty_shop_bodies() {
+  return {
       R"({"rating":1,"street":{"name":"a","no":1}})",                    // no shopId
       R"({"shopId":"s","shopId":"t","street":{"name":"a","no":1}})",     // duplicate
       R"({ "shopId" : "s" , "shopId" : "t" , "street" : ["a", 1] })",    // the same, with blanks
@@ -125,7 +129,10 @@ TEST(JsonRecordRead, FaultsFailTheWholeBody) {
       R"(["s",1,["a",1]] [])",                                           // trailing text
       R"("s")",                                                          // not a record
   };
-  for (const std::string& body : bodies) {
+}
+
+TEST(JsonRecordRead, FaultsFailTheWholeBody) {
+  for (const std::string& body : faulty_shop_bodies()) {
     EXPECT_FALSE(decode_record<Shop>(body).has_value()) << body;
   }
   // Only omittable members may be left out at the end of an array.
@@ -147,6 +154,39 @@ TEST(JsonRecordWrite, AnswerNamesInByteOrderWithEveryMember) {
                   R"("shop_id":"s1","street":{"name":"Ilica","number":7},"tags":["x"]},)"
                   R"({"branches":[],"rating":null,"shop_id":"","street":{"name":"","number":0},)"
                   R"("tags":[]}])");
+}
+
+// Read straight into text, a body gives the text of the record that reading
+// it gives, or fails where reading fails.
+TEST(JsonRecordTranscode, GivesTheTextOfTheRecordReadOrFailsAlike) {
+  std::vector<std::string> bodies = sample_shop_bodies();
+  const std::vector<std::string> faulty = faulty_shop_bodies();
+  bodies.insert(bodies.end(), faulty.begin(), faulty.end());
+  bodies.insert(bodies.end(), {
+                                  R"(["s",null,["a",1]])",
+                                  R"(["s\u00e9 \"q\"\\",2.50,["\t",0],[],["\/"]])",
+                                  R"({"shopId":"x","rating":-0,"street":["",1]})",
+                                  R"({"shopId":"x","rating":1e-7,"street":["",1]})",
+                                  R"({"shopId":"x","rating":0.000001,"street":["",1]})",
+                                  R"({"shopId":"x","rating":12345678901234567,"street":["",1]})",
+                                  R"({"shopId":"x","rating":3,"street":["",1],"tags":[]})",
+                                  R"({"shopId":"x","street":["",1],"rating":"4"})",
+                                  R"({"shopId":"x","street":["",1],"branches":[7]})",
+                              });
+  for (const std::string& body : bodies) {
+    const auto shop = decode_record<Shop>(body);
+    RecordReader context(body);
+    std::string text = "[";
+    const bool read =
+        transcode_record<Shop>(context, text) && context.succeeded(context.reader.finish());
+    ASSERT_EQ(read, shop.has_value()) << body;
+    if (!read) continue;
+    std::string expected = "[";
+    JsonTextAppender out(expected);
+    write_record(out, *shop);
+    out.flush();
+    EXPECT_EQ(text, expected) << body;
+  }
 }
 
 }  // namespace

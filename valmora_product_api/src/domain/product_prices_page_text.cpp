@@ -65,29 +65,23 @@ std::string joined_text(const CurrentDayProductPricesPageOrText& page) {
 
 CurrentDayProductPricesPageOrTextReader::CurrentDayProductPricesPageOrTextReader(
     std::size_t records_held_up_to)
-    : records_held_up_to_(records_held_up_to), items_(piece_) {}
+    : records_held_up_to_(records_held_up_to) {}
 
 void CurrentDayProductPricesPageOrTextReader::read(std::string_view piece) {
   body_bytes_read_ += piece.size();
   if (!writing_text_ && body_bytes_read_ > records_held_up_to_) {
     writing_text_ = true;
     piece_.reserve(kItemsPieceRoom);
-    page_.hand_over_elements(
-        [this](CurrentDayProductPriceItem&& item) { write_item(std::move(item)); });
+    page_.write_elements_to(piece_, [this] { after_item(); });
   }
   page_.read(piece);
 }
 
-void CurrentDayProductPricesPageOrTextReader::write_item(CurrentDayProductPriceItem&& item) {
-  if (wrote_an_item_) items_.raw(",");
-  wrote_an_item_ = true;
-  json::write_record(items_, item);
-  items_.flush();
-  if (piece_.size() >= kItemsPieceSize) {
-    items_text_.push_back(std::move(piece_));
-    piece_ = std::string();
-    piece_.reserve(kItemsPieceRoom);
-  }
+void CurrentDayProductPricesPageOrTextReader::after_item() {
+  if (piece_.size() < kItemsPieceSize) return;
+  items_text_.push_back(std::move(piece_));
+  piece_ = std::string();
+  piece_.reserve(kItemsPieceRoom);
 }
 
 Result<CurrentDayProductPricesPageOrText, json::JsonError>
@@ -95,7 +89,6 @@ CurrentDayProductPricesPageOrTextReader::finish() {
   auto page = page_.finish();
   if (!page) return fail(std::move(page).error());
   if (!writing_text_) return CurrentDayProductPricesPageOrText(std::move(page).value());
-  items_.flush();
   if (!piece_.empty()) items_text_.push_back(std::move(piece_));
   return CurrentDayProductPricesPageOrText(page_around(*page, std::move(items_text_)));
 }

@@ -14,8 +14,9 @@ inline constexpr std::size_t kReusedAllocationLimit = std::size_t{64} << 20;
 // Free memory at the top of the heap up to this size is kept, not returned.
 inline constexpr std::size_t kKeptFreeHeap = std::size_t{256} << 20;
 
-// A large price page is read into many items and pieces of text as it
-// arrives and written out piece by piece, then all of it is freed. By default glibc hands such
+// A price page is read into many records, or a large one into pieces of
+// text, as it arrives and written out piece by piece, then all of it is
+// freed. By default glibc hands such
 // memory back to the system after each answer, and the next answer faults every page in again,
 // which costs more than decoding and writing the page. And the page's small blocks, freed one by
 // one, would wait in glibc's fast bins until the next larger request merges all of them at once;

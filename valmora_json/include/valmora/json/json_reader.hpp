@@ -118,9 +118,17 @@ class JsonReader {
   Result<JsonNumber, JsonError> read_number();
   // Reads a number of any form as a double (integers beyond 2^53 rounded).
   Result<double, JsonError> read_double();
+  // The same, and `text` views the number as it stands in the text, until
+  // the next call.
+  Result<double, JsonError> read_double(std::string_view& text);
   // Appends the unescaped string to `out` (the caller clears it if needed).
   Result<void, JsonError> read_string(std::string& out);
   Result<std::string, JsonError> read_string();
+  // Reads a string without copying it where it holds no escape: the view is
+  // then its bytes between the quotes, which the reader has checked hold no
+  // '"', '\\' or control character; otherwise it is the unescaped string,
+  // and `escaped` is set. The view stays valid until the next call.
+  Result<std::string_view, JsonError> read_string_view(bool& escaped);
 
   // Consumes "[" ; then call next_element() before each element.
   Result<void, JsonError> begin_array();
@@ -203,7 +211,7 @@ class JsonReader {
   std::vector<char> open_;  // '[' or '{' for each container being read
   bool first_in_container_ = true;
   bool value_expected_ = true;  // a value may (and must) be read next
-  std::string name_scratch_;    // backs a member name that held escapes
+  std::string scratch_;         // backs a member name or a viewed string that held escapes
   const char* error_message_ = "";
   std::size_t error_offset_ = 0;
 };
@@ -328,6 +336,34 @@ inline Result<void, JsonError> JsonReader::read_string(std::string& out) {
     return fail(error());
   }
   return {};
+}
+
+inline Result<double, JsonError> JsonReader::read_double(std::string_view& text) {
+  JsonNumber number;
+  if (!take_value()) [[unlikely]] {
+    return fail(error());
+  }
+  const std::size_t start = position_;
+  if (!scan_number(&number)) [[unlikely]] {
+    return fail(error());
+  }
+  text = text_.substr(start, position_ - start);
+  return number.as_double();
+}
+
+inline Result<std::string_view, JsonError> JsonReader::read_string_view(bool& escaped) {
+  if (!take_value()) [[unlikely]] {
+    return fail(error());
+  }
+  if (text_[position_] != '"') [[unlikely]] {
+    return fail(error_here("expected a string"));
+  }
+  const std::size_t start = position_ + 1;
+  escaped = false;
+  if (!scan_string(nullptr, &scratch_, &escaped)) [[unlikely]] {
+    return fail(error());
+  }
+  return escaped ? std::string_view(scratch_) : text_.substr(start, position_ - 1 - start);
 }
 
 inline Result<void, JsonError> JsonReader::begin_array() {

@@ -102,6 +102,17 @@ bool read_gathered_list(RecordReader& context, std::vector<Record>& out) {
   return read;
 }
 
+// Reads a non-negative integer without fraction or exponent.
+inline bool read_unsigned(RecordReader& context, std::uint64_t& out) {
+  auto number = context.reader.read_number();
+  if (!number) return context.succeeded(std::move(number));
+  if (number->kind != JsonNumber::Kind::Unsigned) {
+    return context.failed("expected an unsigned 64-bit integer");
+  }
+  out = number->unsigned_value;
+  return true;
+}
+
 template <class T>
 bool read_field(RecordReader& context, T& out) {
   JsonReader& reader = context.reader;
@@ -113,13 +124,7 @@ bool read_field(RecordReader& context, T& out) {
     out = *number;
     return true;
   } else if constexpr (std::is_same_v<T, std::uint64_t>) {
-    auto number = reader.read_number();
-    if (!number) return context.succeeded(std::move(number));
-    if (number->kind != JsonNumber::Kind::Unsigned) {
-      return context.failed("expected an unsigned 64-bit integer");
-    }
-    out = number->unsigned_value;
-    return true;
+    return read_unsigned(context, out);
   } else if constexpr (kIsOptional<T>) {
     return reader.take_null() || read_field(context, out.emplace());
   } else if constexpr (kIsList<T>) {
@@ -217,13 +222,13 @@ struct ObjectProgress {
 };
 
 // Reads the next member of an object of Record whose "{" is consumed: its
-// name and its value, or the object's end. A remote sends its members in one
-// order of its own, so the member that followed the previous one in the last
-// object of this type is tried first, by one test; a wrong guess only costs
-// the full read of the name.
-template <class Record>
-MemberStep read_next_member(RecordReader& context, Record& out, ObjectProgress<Record>& progress,
-                            std::size_t held_back = kNoHeldBackMember) {
+// name, and its value by `read_value(index)`, or the object's end. A remote
+// sends its members in one order of its own, so the member that followed
+// the previous one in the last object of this type is tried first, by one
+// test; a wrong guess only costs the full read of the name.
+template <class Record, class ReadValue>
+MemberStep next_member_by(RecordReader& context, ObjectProgress<Record>& progress,
+                          ReadValue read_value, std::size_t held_back = kNoHeldBackMember) {
   constexpr const auto& rules = kMemberRules<Record>;
   constexpr std::size_t n = rules.size();
   static_assert(n > 0 && n <= 32, "one bit per member");
@@ -262,14 +267,24 @@ MemberStep read_next_member(RecordReader& context, Record& out, ObjectProgress<R
   progress.seen |= bit;
   progress.previous = index;
   if (index == held_back) return MemberStep::ValueDue;
-  return read_member_at(index, context, out) ? MemberStep::Read : MemberStep::Failed;
+  return read_value(index) ? MemberStep::Read : MemberStep::Failed;
+}
+
+// next_member_by with each value read into its member of `out`.
+template <class Record>
+MemberStep read_next_member(RecordReader& context, Record& out, ObjectProgress<Record>& progress,
+                            std::size_t held_back = kNoHeldBackMember) {
+  return next_member_by(
+      context, progress, [&](std::size_t index) { return read_member_at(index, context, out); },
+      held_back);
 }
 
 // Reads the next element of Record's positional form, whose "[" is
-// consumed: the member at `index` (which then moves on), or the array's end.
-template <class Record>
-MemberStep read_next_positional(RecordReader& context, Record& out, std::size_t& index,
-                                std::size_t held_back = kNoHeldBackMember) {
+// consumed: the member at `index` (which then moves on), by
+// `read_value(index)`, or the array's end.
+template <class Record, class ReadValue>
+MemberStep next_positional_by(RecordReader& context, std::size_t& index, ReadValue read_value,
+                              std::size_t held_back = kNoHeldBackMember) {
   constexpr const auto& rules = kMemberRules<Record>;
   constexpr std::string_view wrong_length = kShapeMessages<Record>.wrong_length;
   JsonReader& reader = context.reader;
@@ -297,7 +312,16 @@ MemberStep read_next_positional(RecordReader& context, Record& out, std::size_t&
   }
   const std::size_t member = index++;
   if (member == held_back) return MemberStep::ValueDue;
-  return read_member_at(member, context, out) ? MemberStep::Read : MemberStep::Failed;
+  return read_value(member) ? MemberStep::Read : MemberStep::Failed;
+}
+
+// next_positional_by with each value read into its member of `out`.
+template <class Record>
+MemberStep read_next_positional(RecordReader& context, Record& out, std::size_t& index,
+                                std::size_t held_back = kNoHeldBackMember) {
+  return next_positional_by<Record>(
+      context, index, [&](std::size_t member) { return read_member_at(member, context, out); },
+      held_back);
 }
 
 // The error of a value that is neither an object nor an array.

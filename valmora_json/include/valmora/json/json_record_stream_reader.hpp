@@ -12,6 +12,9 @@
 #include "valmora/json/json_reader.hpp"
 #include "valmora/json/json_record_layout.hpp"
 #include "valmora/json/json_record_reader.hpp"
+#include "valmora/json/json_record_transcoder.hpp"
+#include "valmora/json/json_record_writer.hpp"
+#include "valmora/json/json_text_appender.hpp"
 
 // Reading one record from a body that arrives in pieces, while it arrives:
 // the record's members, and the elements of its one long list (the member
@@ -56,19 +59,26 @@ class StreamedRecordReader {
   using Element =
       typename std::remove_cvref_t<decltype(std::declval<Record&>().*
                                             detail::kMember<Record, kList>.field)>::value_type;
-  // Takes each element of the long list once it is read whole.
-  using ElementTaker = std::function<void(Element&&)>;
 
   StreamedRecordReader() : context_(std::string_view()) {}
 
-  // From now on hands each element to `take` as soon as it is read whole,
-  // instead of keeping it in the list, so that the list is not held whole:
-  // the elements read so far go to `take` at once, in order, and the record
-  // ends with the list empty.
-  void hand_over_elements(ElementTaker take) {
-    take_ = std::move(take);
+  // From now on writes each element of the long list to `out` as text,
+  // separated by commas, as soon as it is read (transcode_record), instead
+  // of keeping it, so that the list is never held whole: the elements read
+  // so far are written at once, and the record ends with the list empty.
+  // `after_element` is called each time an element's text is whole; it may
+  // take the text out of `out`.
+  void write_elements_to(std::string& out, std::function<void()> after_element) {
+    elements_text_ = &out;
+    after_element_ = std::move(after_element);
     auto& elements = list();
-    for (Element& element : elements) take_(std::move(element));
+    for (const Element& element : elements) {
+      if (elements_written_++ > 0) out.push_back(',');
+      JsonTextAppender text(out);
+      write_record(text, element);
+      text.flush();
+      after_element_();
+    }
     elements.clear();
     elements.shrink_to_fit();
   }
@@ -101,6 +111,8 @@ class StreamedRecordReader {
     detail::ObjectProgress<Record> progress;
     std::size_t index;
     std::size_t elements;
+    std::size_t elements_written;
+    std::size_t elements_text_size;
   };
 
   auto& list() { return record_.*detail::kMember<Record, kList>.field; }
@@ -109,13 +121,19 @@ class StreamedRecordReader {
     JsonReader& reader = context_.reader;
     reader.continue_in(pending_);
     while (stage_ != Stage::End) {
-      const Before before{stage_, list_parent_, progress_, index_, list().size()};
+      const Before before{stage_,
+                          list_parent_,
+                          progress_,
+                          index_,
+                          list().size(),
+                          elements_written_,
+                          elements_text_ != nullptr ? elements_text_->size() : 0};
       // A step must be followed by a byte of its own text before it counts:
       // a number or a literal at the end of the text may go on in the next
       // piece.
       if (step() && (at_end || !reader.at_end_of_text())) {
         reader.mark(mark_);
-        if (take_ && list().size() > before.elements) hand_over_element();
+        if (elements_written_ > before.elements_written) after_element_();
         continue;
       }
       if (at_end) {
@@ -136,12 +154,6 @@ class StreamedRecordReader {
       (void)context_.succeeded(reader.finish());  // fails: text after the record
       stage_ = Stage::Failed;
     }
-  }
-
-  void hand_over_element() {
-    auto& elements = list();
-    take_(std::move(elements.back()));
-    elements.pop_back();
   }
 
   bool step() {
@@ -171,6 +183,10 @@ class StreamedRecordReader {
           stage_ = list_parent_;
           return true;
         }
+        if (elements_text_ != nullptr) {
+          if (elements_written_++ > 0) elements_text_->push_back(',');
+          return transcode_record<Element>(context_, *elements_text_);
+        }
         return detail::read_field(context_, list().emplace_back());
       }
       default:
@@ -190,7 +206,9 @@ class StreamedRecordReader {
         stage_ = Stage::Elements;
         if (!context_.succeeded(context_.reader.begin_array())) return false;
         if constexpr (requires { RecordLayout<Record>::expected_list_size(record_); }) {
-          if (!take_) list().reserve(RecordLayout<Record>::expected_list_size(record_));
+          if (elements_text_ == nullptr) {
+            list().reserve(RecordLayout<Record>::expected_list_size(record_));
+          }
         }
         return true;
       case detail::MemberStep::Failed:
@@ -208,6 +226,8 @@ class StreamedRecordReader {
     index_ = before.index;
     auto& elements = list();
     elements.erase(elements.begin() + static_cast<std::ptrdiff_t>(before.elements), elements.end());
+    elements_written_ = before.elements_written;
+    if (elements_text_ != nullptr) elements_text_->resize(before.elements_text_size);
     if (stage_ != Stage::Members && stage_ != Stage::Positional) return;
     [&]<std::size_t... I>(std::index_sequence<I...>) { (clear_unread_member<I>(), ...); }
     (std::make_index_sequence<detail::kMemberCount<Record>>{});
@@ -234,7 +254,10 @@ class StreamedRecordReader {
   Stage list_parent_ = Stage::Members;
   detail::ObjectProgress<Record> progress_;
   std::size_t index_ = 0;  // the next member of the positional form
-  ElementTaker take_;      // empty: the elements stay in the list
+  // Where the elements' text goes; null while the elements stay in the list.
+  std::string* elements_text_ = nullptr;
+  std::function<void()> after_element_;
+  std::size_t elements_written_ = 0;
 };
 
 }  // namespace valmora::json

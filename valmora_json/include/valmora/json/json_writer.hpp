@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -32,5 +33,11 @@ inline constexpr std::size_t kMaxJsonDoubleSize = 32;
 // Writes the same text into `first`, which has room for kMaxJsonDoubleSize
 // bytes, and returns the end of it.
 char* format_json_double_to(char* first, double value);
+
+// How write_json_double writes the value that a JSON number's text reads as:
+// as that very text, as the text followed by ".0", or otherwise (then only
+// writing the value tells).
+enum class NumberTextForm : std::uint8_t { AsIs, WithPointZero, Other };
+NumberTextForm written_form_of_number(std::string_view number_text) noexcept;
 
 }  // namespace valmora::json

@@ -8,7 +8,6 @@
 
 #include "valmora/base/result.hpp"
 #include "valmora/json/json_reader.hpp"
-#include "valmora/json/json_text_appender.hpp"
 #include "valmora/product_api/domain/product_price_records.hpp"
 
 namespace valmora::product_api {
@@ -36,12 +35,12 @@ std::string joined_text(const CurrentDayProductPricesPageOrText& page);
 inline constexpr std::size_t kRecordsHeldUpToBodyBytes = std::size_t{2} << 20;
 
 // Reads a body holding one page as its pieces arrive. Its items are kept as
-// records until `records_held_up_to` bytes of the body have been read; from
-// then on, each item's text is written as soon as the item is read whole,
-// and the item is not kept. So a large page's text grows while the body
-// arrives, and the page is never held as records. finish() gives the page,
-// or its text exactly as writing the decoded page would give it, or the
-// error that decoding the whole body gives.
+// records until `records_held_up_to` bytes of the body have been read; the
+// items read by then are written as text, and from then on each item is
+// read straight into its text, without a record. So a large page's text
+// grows while the body arrives, and the page is never held as records.
+// finish() gives the page, or its text exactly as writing the decoded page
+// would give it, or the error that decoding the whole body gives.
 class CurrentDayProductPricesPageOrTextReader {
  public:
   explicit CurrentDayProductPricesPageOrTextReader(
@@ -58,15 +57,13 @@ class CurrentDayProductPricesPageOrTextReader {
   Result<CurrentDayProductPricesPageOrText, json::JsonError> finish();
 
  private:
-  void write_item(CurrentDayProductPriceItem&& item);
+  void after_item();
 
   std::size_t records_held_up_to_;
   std::size_t body_bytes_read_ = 0;
   bool writing_text_ = false;
-  bool wrote_an_item_ = false;
   std::vector<std::string> items_text_;  // the pieces of the items' text written so far
   std::string piece_;                    // the piece being written
-  json::JsonTextAppender items_;
   CurrentDayProductPricesPageReader page_;
 };
 
