@@ -139,7 +139,7 @@ void BM_ReadIntoText(benchmark::State& state) {
   const std::string& body = page_body(state.range(0));
   constexpr std::size_t kPiece = std::size_t{16} << 10;
   for (auto _ : state) {
-    CurrentDayProductPricesPageOrTextReader reader;
+    CurrentDayProductPricesPageTextReader reader;
     for (std::size_t at = 0; at < body.size(); at += kPiece) {
       reader.read(std::string_view(body).substr(at, kPiece));
     }

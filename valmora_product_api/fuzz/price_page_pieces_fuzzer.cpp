@@ -1,7 +1,7 @@
 // libFuzzer entry for reading a price page as its body arrives: cut into
 // pieces at points the input chooses, the body must end as decoding it
-// whole does, with the same page or a failure; with its items turned into
-// text, it must give the bytes that writing that page gives.
+// whole does, with the same page or a failure; read straight into its text,
+// it must give the bytes that writing that page gives.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -41,10 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::string_view> pieces = cut(body, data[0]);
 
   product_api::CurrentDayProductPricesPageReader reader;
-  // Odd seeds turn the items into text from the first piece on, even ones
-  // from the middle of the body on.
-  product_api::CurrentDayProductPricesPageOrTextReader text_reader(
-      (data[0] & 1U) != 0 ? 0 : body.size() / 2);
+  product_api::CurrentDayProductPricesPageTextReader text_reader;
   for (const std::string_view piece : pieces) {
     reader.read(piece);
     text_reader.read(piece);
@@ -58,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (text) {
     std::string expected;
     valmora::json::write_record(expected, *whole);
-    if (product_api::joined_text(*text) != expected) __builtin_trap();
+    if (text->joined() != expected) __builtin_trap();
   }
   return 0;
 }

@@ -1,13 +1,11 @@
-// A page read as the body arrives, its items kept as records or turned into
-// text one by one, must give the bytes that decoding the whole body and
-// writing the page give, or fail where decoding fails, wherever the body is
-// cut and wherever the reader turns from records to text.
+// A page read straight into its text, item by item as the body arrives, must
+// give the bytes that decoding the whole body and writing the page give, or
+// fail where decoding fails, wherever the body is cut.
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "pages/price_page_generator.hpp"
@@ -48,11 +46,10 @@ std::vector<BodyCase> body_cases() {
   };
 }
 
-// The body in pieces of `piece_size` bytes (0: whole), its items kept as
-// records up to `records_held_up_to` bytes of it.
-Result<CurrentDayProductPricesPageOrText, json::JsonError> read_page_or_text(
-    std::string_view body, std::size_t piece_size, std::size_t records_held_up_to) {
-  CurrentDayProductPricesPageOrTextReader reader(records_held_up_to);
+// The body in pieces of `piece_size` bytes (0: whole).
+Result<CurrentDayProductPricesPageText, json::JsonError> read_text(std::string_view body,
+                                                                   std::size_t piece_size) {
+  CurrentDayProductPricesPageTextReader reader;
   if (piece_size == 0) piece_size = body.size() + 1;
   for (std::size_t at = 0; at < body.size(); at += piece_size) {
     reader.read(body.substr(at, piece_size));
@@ -60,50 +57,34 @@ Result<CurrentDayProductPricesPageOrText, json::JsonError> read_page_or_text(
   return reader.finish();
 }
 
-TEST(CurrentDayProductPricesPageOrTextTest, GivesTheTextOfTheDecodedPageWhereverTheBodyIsCut) {
+TEST(CurrentDayProductPricesPageTextTest, GivesTheTextOfTheDecodedPageWhereverTheBodyIsCut) {
   for (const BodyCase& body_case : body_cases()) {
     const auto decoded = decode_current_day_product_prices_page(body_case.body);
     std::string expected;
     if (decoded) json::write_record(expected, *decoded);
-    // Text from the first piece on, text from the middle of the body on, and
-    // records throughout.
-    for (const std::size_t records_held_up_to :
-         {std::size_t{0}, body_case.body.size() / 2, kRecordsHeldUpToBodyBytes}) {
-      for (const std::size_t piece_size :
-           {std::size_t{1}, std::size_t{7}, std::size_t{64}, std::size_t{4096}, std::size_t{0}}) {
-        SCOPED_TRACE(std::string(body_case.name) + ", records up to " +
-                     std::to_string(records_held_up_to) + " bytes, pieces of " +
-                     std::to_string(piece_size));
-        const auto read = read_page_or_text(body_case.body, piece_size, records_held_up_to);
-        ASSERT_EQ(read.has_value(), decoded.has_value());
-        if (read) {
-          EXPECT_EQ(joined_text(*read), expected);
-        }
+    for (const std::size_t piece_size :
+         {std::size_t{1}, std::size_t{7}, std::size_t{64}, std::size_t{4096}, std::size_t{0}}) {
+      SCOPED_TRACE(std::string(body_case.name) + ", pieces of " + std::to_string(piece_size));
+      const auto text = read_text(body_case.body, piece_size);
+      ASSERT_EQ(text.has_value(), decoded.has_value());
+      if (text) {
+        EXPECT_EQ(text->joined(), expected);
       }
     }
   }
 }
 
-TEST(CurrentDayProductPricesPageOrTextTest, APageBeyondTheBoundIsTextInPiecesThatJoinToIt) {
-  test_support::PricePageGenerator pages;
-  const std::string middle = pages.page_of_items(1000);
-  ASSERT_LT(middle.size(), kRecordsHeldUpToBodyBytes);
-  const auto middle_read = read_page_or_text(middle, 16384, kRecordsHeldUpToBodyBytes);
-  ASSERT_TRUE(middle_read.has_value());
-  EXPECT_TRUE(std::holds_alternative<CurrentDayProductPricesPage>(*middle_read));
-
-  const std::string large = pages.page_of_bytes(10 << 20);
-  const auto large_read = read_page_or_text(large, 16384, kRecordsHeldUpToBodyBytes);
-  ASSERT_TRUE(large_read.has_value());
-  const auto* text = std::get_if<CurrentDayProductPricesPageText>(&*large_read);
-  ASSERT_NE(text, nullptr);
+TEST(CurrentDayProductPricesPageTextTest, ALargePageComesInPiecesThatJoinToItsText) {
+  const std::string body = test_support::PricePageGenerator().page_of_bytes(10 << 20);
+  const auto text = read_text(body, 16384);
+  ASSERT_TRUE(text.has_value());
   EXPECT_GT(text->pieces.size(), 3U);
-  const auto decoded = decode_current_day_product_prices_page(large);
+  const auto decoded = decode_current_day_product_prices_page(body);
   ASSERT_TRUE(decoded.has_value());
   std::string expected;
   json::write_record(expected, *decoded);
   EXPECT_EQ(text->size(), expected.size());
-  EXPECT_EQ(joined_text(*large_read), expected);
+  EXPECT_EQ(text->joined(), expected);
 }
 
 }  // namespace

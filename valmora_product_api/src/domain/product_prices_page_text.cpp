@@ -52,45 +52,33 @@ std::size_t CurrentDayProductPricesPageText::size() const noexcept {
   return size;
 }
 
-std::string joined_text(const CurrentDayProductPricesPageOrText& page) {
+std::string CurrentDayProductPricesPageText::joined() const {
   std::string text;
-  if (const auto* records = std::get_if<CurrentDayProductPricesPage>(&page)) {
-    json::write_record(text, *records);
-    return text;
-  }
-  const auto& pieces = std::get<CurrentDayProductPricesPageText>(page).pieces;
+  text.reserve(size());
   for (const std::string& piece : pieces) text += piece;
   return text;
 }
 
-CurrentDayProductPricesPageOrTextReader::CurrentDayProductPricesPageOrTextReader(
-    std::size_t records_held_up_to)
-    : records_held_up_to_(records_held_up_to) {}
-
-void CurrentDayProductPricesPageOrTextReader::read(std::string_view piece) {
-  body_bytes_read_ += piece.size();
-  if (!writing_text_ && body_bytes_read_ > records_held_up_to_) {
-    writing_text_ = true;
-    piece_.reserve(kItemsPieceRoom);
-    page_.write_elements_to(piece_, [this] { after_item(); });
-  }
-  page_.read(piece);
+CurrentDayProductPricesPageTextReader::CurrentDayProductPricesPageTextReader() {
+  piece_.reserve(kItemsPieceRoom);
+  page_.write_elements_to(piece_, [this] { after_item(); });
 }
 
-void CurrentDayProductPricesPageOrTextReader::after_item() {
+void CurrentDayProductPricesPageTextReader::read(std::string_view piece) { page_.read(piece); }
+
+void CurrentDayProductPricesPageTextReader::after_item() {
   if (piece_.size() < kItemsPieceSize) return;
   items_text_.push_back(std::move(piece_));
   piece_ = std::string();
   piece_.reserve(kItemsPieceRoom);
 }
 
-Result<CurrentDayProductPricesPageOrText, json::JsonError>
-CurrentDayProductPricesPageOrTextReader::finish() {
+Result<CurrentDayProductPricesPageText, json::JsonError>
+CurrentDayProductPricesPageTextReader::finish() {
   auto page = page_.finish();
   if (!page) return fail(std::move(page).error());
-  if (!writing_text_) return CurrentDayProductPricesPageOrText(std::move(page).value());
   if (!piece_.empty()) items_text_.push_back(std::move(piece_));
-  return CurrentDayProductPricesPageOrText(page_around(*page, std::move(items_text_)));
+  return page_around(*page, std::move(items_text_));
 }
 
 }  // namespace valmora::product_api

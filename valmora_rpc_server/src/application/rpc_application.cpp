@@ -3,7 +3,6 @@
 #include <memory>
 #include <optional>
 #include <utility>
-#include <variant>
 
 #include "valmora/json/json_record_writer.hpp"
 #include "valmora/version_api/domain/version.hpp"
@@ -35,12 +34,8 @@ domain::StreamedJson product_prices_result(product_api::CurrentDayProductPricesP
   }};
 }
 
-domain::StreamedJson product_prices_result(product_api::CurrentDayProductPricesPageOrText&& page) {
-  if (auto* records = std::get_if<product_api::CurrentDayProductPricesPage>(&page)) {
-    return product_prices_result(std::move(*records));
-  }
-  auto held = std::make_shared<const product_api::CurrentDayProductPricesPageText>(
-      std::get<product_api::CurrentDayProductPricesPageText>(std::move(page)));
+domain::StreamedJson product_prices_result(product_api::CurrentDayProductPricesPageText&& page) {
+  auto held = std::make_shared<const product_api::CurrentDayProductPricesPageText>(std::move(page));
   return domain::StreamedJson{[held](json::JsonTextAppender& out) {
     out.raw(R"({"product_prices":)");
     for (const std::string& piece : held->pieces) out.piece(piece);

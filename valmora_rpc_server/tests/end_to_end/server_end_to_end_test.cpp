@@ -308,9 +308,9 @@ TEST_F(ServerEndToEndTest, EveryRemoteFailureIsOneErrorAndTheServerGoesOn) {
   }
 }
 
-// A page too large to be kept as records is answered whole, byte for byte
-// as a small one would be, or, when its end turns out bad, with one error
-// and no part of its text.
+// A large page, read into text while it arrives, is answered whole, byte for
+// byte as its records would be written, or, when its end turns out bad or
+// it breaks off, with one error and no part of its text.
 TEST_F(ServerEndToEndTest, ALargePageIsAnsweredWholeOrWithOneError) {
   const std::string body =
       valmora::test_support::PricePageGenerator().small_item_page_of_bytes(std::size_t{3} << 20);

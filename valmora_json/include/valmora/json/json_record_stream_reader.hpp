@@ -13,8 +13,6 @@
 #include "valmora/json/json_record_layout.hpp"
 #include "valmora/json/json_record_reader.hpp"
 #include "valmora/json/json_record_transcoder.hpp"
-#include "valmora/json/json_record_writer.hpp"
-#include "valmora/json/json_text_appender.hpp"
 
 // Reading one record from a body that arrives in pieces, while it arrives:
 // the record's members, and the elements of its one long list (the member
@@ -62,25 +60,14 @@ class StreamedRecordReader {
 
   StreamedRecordReader() : context_(std::string_view()) {}
 
-  // From now on writes each element of the long list to `out` as text,
-  // separated by commas, as soon as it is read (transcode_record), instead
-  // of keeping it, so that the list is never held whole: the elements read
-  // so far are written at once, and the record ends with the list empty.
-  // `after_element` is called each time an element's text is whole; it may
-  // take the text out of `out`.
+  // Writes each element of the long list to `out` as text, separated by
+  // commas, as soon as it is read (transcode_record), instead of keeping
+  // it, so that the list is never held: the record ends with the list
+  // empty. `after_element` is called each time an element's text is whole;
+  // it may take the text out of `out`. Called before the first piece.
   void write_elements_to(std::string& out, std::function<void()> after_element) {
     elements_text_ = &out;
     after_element_ = std::move(after_element);
-    auto& elements = list();
-    for (const Element& element : elements) {
-      if (elements_written_++ > 0) out.push_back(',');
-      JsonTextAppender text(out);
-      write_record(text, element);
-      text.flush();
-      after_element_();
-    }
-    elements.clear();
-    elements.shrink_to_fit();
   }
 
   // Reads what `piece` completes. Once the record has failed, the rest of

@@ -29,13 +29,12 @@ class GetCurrentDayProductPricesUseCase {
   }
   { return source_.fetch_current_day_product_prices(query); }
 
-  // The page, or for a large one its text, from a source that can read it
-  // so.
-  auto fetch_page_or_text(const ProductPricesCurrentDayQuery& query) const requires
+  // The page as its text, from a source that can read it so.
+  auto fetch_text(const ProductPricesCurrentDayQuery& query) const requires
       requires(const Source& source) {
-    source.fetch_current_day_product_prices_page_or_text(query);
+    source.fetch_current_day_product_prices_text(query);
   }
-  { return source_.fetch_current_day_product_prices_page_or_text(query); }
+  { return source_.fetch_current_day_product_prices_text(query); }
 
  private:
   Source source_;

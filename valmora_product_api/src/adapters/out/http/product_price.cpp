@@ -31,10 +31,10 @@ HttpProductPriceSource::fetch_current_day_product_prices(
   return fetch_read_by<CurrentDayProductPricesPageReader>(query);
 }
 
-web_client::Fetch<Result<CurrentDayProductPricesPageOrText, ProductPriceError>>
-HttpProductPriceSource::fetch_current_day_product_prices_page_or_text(
+web_client::Fetch<Result<CurrentDayProductPricesPageText, ProductPriceError>>
+HttpProductPriceSource::fetch_current_day_product_prices_text(
     const ProductPricesCurrentDayQuery& query) const {
-  return fetch_read_by<CurrentDayProductPricesPageOrTextReader>(query);
+  return fetch_read_by<CurrentDayProductPricesPageTextReader>(query);
 }
 
 Result<CurrentDayProductPricesPage, ProductPriceError>

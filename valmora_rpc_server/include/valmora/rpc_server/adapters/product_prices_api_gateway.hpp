@@ -37,16 +37,15 @@ class ProductPricesApiGateway {
     return use_case_.fetch(query).then(&with_message<product_api::CurrentDayProductPricesPage>);
   }
 
-  // The page, or for a large one its text, when the use case can read it so.
-  web_client::Fetch<Result<product_api::CurrentDayProductPricesPageOrText, std::string>>
-  fetch_current_day_product_prices_page_or_text(
-      const product_api::ProductPricesCurrentDayQuery& query) const requires
-      requires(const UseCase& use_case) {
-    use_case.fetch_page_or_text(query);
+  // The page as its text, when the use case can read it so.
+  web_client::Fetch<Result<product_api::CurrentDayProductPricesPageText, std::string>>
+  fetch_current_day_product_prices_text(const product_api::ProductPricesCurrentDayQuery& query)
+      const requires requires(const UseCase& use_case) {
+    use_case.fetch_text(query);
   }
   {
-    return use_case_.fetch_page_or_text(query).then(
-        &with_message<product_api::CurrentDayProductPricesPageOrText>);
+    return use_case_.fetch_text(query).then(
+        &with_message<product_api::CurrentDayProductPricesPageText>);
   }
 
  private:

@@ -33,9 +33,8 @@ domain::EncodedJson version_result(std::string version);
 // into the answer.
 domain::StreamedJson vendors_result(std::vector<vendor_api::Vendor>&& vendors);
 domain::StreamedJson product_prices_result(product_api::CurrentDayProductPricesPage&& page);
-// The same result around a page's text, written piece by piece, or around
-// its records.
-domain::StreamedJson product_prices_result(product_api::CurrentDayProductPricesPageOrText&& page);
+// The same result around a page's text, written piece by piece.
+domain::StreamedJson product_prices_result(product_api::CurrentDayProductPricesPageText&& page);
 
 domain::RpcResponse success_response(json::JsonValue id, domain::RpcResult result);
 // -32000 with a gateway's message, unchanged.
@@ -87,16 +86,14 @@ class RpcApplication<VersionGatewayT, VendorGatewayT, ProductPricesGatewayT> {
         return ResponseFetch::ready(
             domain::RpcResponse::invalid_params(std::move(id), std::move(query).error()));
       }
-      // The page's records, or a large page's text where the gateway can
-      // give it so.
+      // The page's records, or its text where the gateway can give it so.
       auto answer = [id = std::move(id)](auto page) mutable {
         if (!page) return gateway_error_response(std::move(id), std::move(page).error());
         return success_response(std::move(id), product_prices_result(std::move(page).value()));
       };
       const ProductPricesGatewayT& gateway = gateways_.product_prices;
-      if constexpr (ports::ProductPricesPageOrTextGateway<ProductPricesGatewayT>) {
-        return gateway.fetch_current_day_product_prices_page_or_text(query.value())
-            .then(std::move(answer));
+      if constexpr (ports::ProductPricesTextGateway<ProductPricesGatewayT>) {
+        return gateway.fetch_current_day_product_prices_text(query.value()).then(std::move(answer));
       } else {
         return gateway.fetch_current_day_product_prices(query.value()).then(std::move(answer));
       }

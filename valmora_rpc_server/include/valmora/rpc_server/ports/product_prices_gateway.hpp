@@ -24,17 +24,16 @@ concept ProductPricesGateway = requires(const Gateway& gateway,
         web_client::Fetch<Result<product_api::CurrentDayProductPricesPage, std::string>>>;
 };
 
-// A gateway that can also give a large page as its text, written item by
-// item while the body arrives, so that a large page is never held as
-// records. The text is what writing the page gives; the failures are the
-// same.
+// A gateway that can also give the page as its text, read item by item
+// while the body arrives, so that a page is never held as records. The
+// text is what writing the page gives; the failures are the same.
 template <class Gateway>
-concept ProductPricesPageOrTextGateway = ProductPricesGateway<Gateway> &&
+concept ProductPricesTextGateway = ProductPricesGateway<Gateway> &&
     requires(const Gateway& gateway, const product_api::ProductPricesCurrentDayQuery& query) {
   {
-    gateway.fetch_current_day_product_prices_page_or_text(query)
+    gateway.fetch_current_day_product_prices_text(query)
     } -> std::same_as<
-        web_client::Fetch<Result<product_api::CurrentDayProductPricesPageOrText, std::string>>>;
+        web_client::Fetch<Result<product_api::CurrentDayProductPricesPageText, std::string>>>;
 };
 
 }  // namespace valmora::rpc_server::ports

@@ -25,12 +25,11 @@ class HttpProductPriceSource {
   // described with the URL.
   web_client::Fetch<Result<CurrentDayProductPricesPage, ProductPriceError>>
   fetch_current_day_product_prices(const ProductPricesCurrentDayQuery& query) const;
-  // The same GET, with a large page read straight into its text, item by
-  // item as the body arrives (see CurrentDayProductPricesPageOrTextReader):
-  // the same failures, and on success the page or the text that writing it
-  // gives.
-  web_client::Fetch<Result<CurrentDayProductPricesPageOrText, ProductPriceError>>
-  fetch_current_day_product_prices_page_or_text(const ProductPricesCurrentDayQuery& query) const;
+  // The same GET, with the page read straight into its text, item by item
+  // as the body arrives (see CurrentDayProductPricesPageTextReader): the
+  // same failures, and on success the text that writing the page gives.
+  web_client::Fetch<Result<CurrentDayProductPricesPageText, ProductPriceError>>
+  fetch_current_day_product_prices_text(const ProductPricesCurrentDayQuery& query) const;
   // fetch_current_day_product_prices(), waited for.
   Result<CurrentDayProductPricesPage, ProductPriceError> get_current_day_product_prices(
       const ProductPricesCurrentDayQuery& query) const;
