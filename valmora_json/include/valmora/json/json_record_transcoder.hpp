@@ -192,10 +192,13 @@ bool transcode_member(RecordReader& context, GrowingText& out) {
   return transcode_field<FieldType<Record, I>>(context, out);
 }
 
+// A text kept from record to record gives its room back once it has grown
+// beyond this (for a member of many megabytes).
+inline constexpr std::size_t kKeptTextRoom = std::size_t{1} << 20;
+
 // The texts that records being transcoded write their members' values in,
 // one for each depth of nesting, kept from record to record so that their
-// room is reused. A text grown beyond kKeptRoom (by a member of many
-// megabytes) gives its room back once its record is done.
+// room is reused.
 class MemberTexts {
  public:
   MemberTexts() : text_(text_at(depth()++)) { text_.clear(); }
@@ -203,14 +206,12 @@ class MemberTexts {
   MemberTexts& operator=(const MemberTexts&) = delete;
   ~MemberTexts() {
     --depth();
-    if (text_.capacity() > kKeptRoom) text_.give_back_room();
+    if (text_.capacity() > kKeptTextRoom) text_.give_back_room();
   }
 
   GrowingText& text() noexcept { return text_; }
 
  private:
-  static constexpr std::size_t kKeptRoom = std::size_t{1} << 20;
-
   static std::size_t& depth() {
     thread_local std::size_t depth = 0;
     return depth;
@@ -303,9 +304,10 @@ template <LaidOutRecord Record>
 bool transcode_record(RecordReader& context, std::string& out) {
   thread_local detail::GrowingText text;
   text.clear();
-  if (!detail::transcode_record_into<Record>(context, text)) return false;
-  out.append(text.view(0, text.size()));
-  return true;
+  const bool read = detail::transcode_record_into<Record>(context, text);
+  if (read) out.append(text.view(0, text.size()));
+  if (text.capacity() > detail::kKeptTextRoom) text.give_back_room();
+  return read;
 }
 
 }  // namespace valmora::json
