@@ -25,9 +25,10 @@
 // no record is built. The values of an object's members are written as they
 // come, in the remote's order, one after another; once the object has ended
 // they are put in answer order, with the text of the default value for each
-// member left out. A string without escapes is copied as it stands, since
-// the writer would write its bytes unchanged. The same bodies are accepted
-// and refused as by read_record (only the texts of the errors may differ).
+// member left out. A string without escapes, and a number whose text the
+// writer would give back unchanged, are copied as they stand. The same
+// bodies are accepted and refused as by read_record (only the texts of the
+// errors may differ).
 namespace valmora::json {
 
 namespace detail {
