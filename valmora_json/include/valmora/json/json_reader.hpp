@@ -318,11 +318,8 @@ inline Result<JsonNumber, JsonError> JsonReader::read_number() {
 }
 
 inline Result<double, JsonError> JsonReader::read_double() {
-  JsonNumber number;
-  if (!take_value() || !scan_number(&number)) [[unlikely]] {
-    return fail(error());
-  }
-  return number.as_double();
+  std::string_view text;
+  return read_double(text);
 }
 
 inline Result<void, JsonError> JsonReader::read_string(std::string& out) {

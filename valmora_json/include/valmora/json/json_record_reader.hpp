@@ -347,18 +347,24 @@ bool read_all_members(Step step) {
   }
 }
 
-template <class Record>
-bool read_object(RecordReader& context, Record& out) {
-  if (!context.succeeded(context.reader.begin_object())) return false;
-  ObjectProgress<Record> progress;
-  return read_all_members([&] { return read_next_member(context, out, progress); });
-}
-
-template <class Record>
-bool read_positional(RecordReader& context, Record& out) {
-  if (!context.succeeded(context.reader.begin_array())) return false;
-  std::size_t index = 0;
-  return read_all_members([&] { return read_next_positional(context, out, index); });
+// Reads one record of Record, in object or positional form, each member's
+// value by `read_value(index)`.
+template <class Record, class ReadValue>
+bool read_record_by(RecordReader& context, ReadValue read_value) {
+  JsonReader& reader = context.reader;
+  auto kind = reader.peek_kind();
+  if (!kind) return context.succeeded(std::move(kind));
+  if (*kind == JsonKind::Object) {
+    if (!context.succeeded(reader.begin_object())) return false;
+    ObjectProgress<Record> progress;
+    return read_all_members([&] { return next_member_by(context, progress, read_value); });
+  }
+  if (*kind == JsonKind::Array) {
+    if (!context.succeeded(reader.begin_array())) return false;
+    std::size_t index = 0;
+    return read_all_members([&] { return next_positional_by<Record>(context, index, read_value); });
+  }
+  return context.failed(not_a_record_message<Record>());
 }
 
 }  // namespace detail
@@ -367,11 +373,8 @@ bool read_positional(RecordReader& context, Record& out) {
 // values in table order.
 template <LaidOutRecord Record>
 bool read_record(RecordReader& context, Record& out) {
-  auto kind = context.reader.peek_kind();
-  if (!kind) return context.succeeded(std::move(kind));
-  if (*kind == JsonKind::Object) return detail::read_object(context, out);
-  if (*kind == JsonKind::Array) return detail::read_positional(context, out);
-  return context.failed(detail::not_a_record_message<Record>());
+  return detail::read_record_by<Record>(
+      context, [&](std::size_t index) { return detail::read_member_at(index, context, out); });
 }
 
 // A body holding exactly one Record.

@@ -275,24 +275,11 @@ struct GatheredMembers {
 
 template <LaidOutRecord Record>
 bool transcode_record_into(RecordReader& context, GrowingText& out) {
-  JsonReader& reader = context.reader;
-  auto kind = reader.peek_kind();
-  if (!kind) return context.succeeded(std::move(kind));
   GatheredMembers<Record> members;
-  const auto read_value = [&](std::size_t index) { return members.read(index, context); };
-  bool read = false;
-  if (*kind == JsonKind::Object) {
-    if (!context.succeeded(reader.begin_object())) return false;
-    ObjectProgress<Record> progress;
-    read = read_all_members([&] { return next_member_by(context, progress, read_value); });
-  } else if (*kind == JsonKind::Array) {
-    if (!context.succeeded(reader.begin_array())) return false;
-    std::size_t index = 0;
-    read = read_all_members([&] { return next_positional_by<Record>(context, index, read_value); });
-  } else {
-    return context.failed(not_a_record_message<Record>());
+  if (!read_record_by<Record>(context,
+                              [&](std::size_t index) { return members.read(index, context); })) {
+    return false;
   }
-  if (!read) return false;
   members.write_in_answer_order(out);
   return true;
 }
