@@ -55,6 +55,13 @@ bool same_origin(const url::Url& a, const url::Url& b) {
   return a.scheme() == b.scheme() && a.host() == b.host() && a.port() == b.port();
 }
 
+// Whether GETs to `url` may become streams of one HTTP/2 connection, so that
+// a GET is better off waiting for another's connection than opening its own.
+// Only TLS negotiates HTTP/2 here, and it tells at the end of the handshake;
+// a plain http origin would tell only with its first response, and every
+// GET waiting for that would wait for another's answer.
+bool may_multiplex(const url::Url& url) { return url.scheme() == "https"; }
+
 bool is_followed_redirect(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -215,9 +222,6 @@ bool HttpSession::configure_transfer(Transfer& transfer) {
   // The URL is already normalised; libcurl must not touch its path again.
   set(curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L));
   set(curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, long{CURL_HTTP_VERSION_2TLS}));
-  // GETs that start together wait for the first connection to the host and
-  // become its streams when it speaks HTTP/2, instead of each opening one.
-  set(curl_easy_setopt(curl, CURLOPT_PIPEWAIT, 1L));
   set(curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L));
   set(curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L));
   set(curl_easy_setopt(curl, CURLOPT_PROXY_SSL_VERIFYPEER, 1L));
@@ -274,6 +278,15 @@ bool HttpSession::set_fresh_connect(Transfer& transfer, bool fresh) {
     return false;
   }
   transfer.current_fresh_connect = fresh;
+  return true;
+}
+
+bool HttpSession::set_pipe_wait(Transfer& transfer, bool wait) {
+  if (wait == transfer.current_pipe_wait) return true;
+  if (curl_easy_setopt(transfer.curl.get(), CURLOPT_PIPEWAIT, wait ? 1L : 0L) != CURLE_OK) {
+    return false;
+  }
+  transfer.current_pipe_wait = wait;
   return true;
 }
 
@@ -349,6 +362,7 @@ bool HttpSession::send_hop(Transfer& transfer, long timeout_ms, bool fresh_conne
   // libcurl refuses an option only when out of memory: the request is not sent.
   const bool prepared =
       set_timeout(transfer, timeout_ms) && set_fresh_connect(transfer, fresh_connection) &&
+      set_pipe_wait(transfer, may_multiplex(current)) &&
       set_headers(transfer, same_origin(current, *transfer.target) ? headers_.get()
                                                                    : cross_origin_headers_.get()) &&
       (settings_.proxy || set_environment_proxy(transfer, current)) &&

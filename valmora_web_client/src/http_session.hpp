@@ -91,6 +91,7 @@ class HttpSession {
     long current_timeout_ms = -1;
     std::string current_proxy;
     bool current_fresh_connect = false;
+    bool current_pipe_wait = false;
 
     // The GET: where it started, where its last redirect led, and where its
     // outcome goes.
@@ -156,6 +157,7 @@ class HttpSession {
   // Each is false when libcurl refused the option (out of memory).
   static bool set_timeout(Transfer& transfer, long milliseconds);
   static bool set_fresh_connect(Transfer& transfer, bool fresh);
+  static bool set_pipe_wait(Transfer& transfer, bool wait);
   static bool set_headers(Transfer& transfer, curl_slist* headers);
   bool set_environment_proxy(Transfer& transfer, const url::Url& url) const;
 
