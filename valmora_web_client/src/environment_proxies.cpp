@@ -1,50 +1,62 @@
 #include "environment_proxies.hpp"
 
+#include <initializer_list>
 #include <optional>
 #include <string_view>
 
 #include "proxy_url.hpp"
+#include "secret_redaction.hpp"
 
 namespace valmora::web_client {
 
 namespace {
 
-std::optional<std::string_view> variable(const Environment& environment,
-                                         std::string_view upper_case, std::string_view lower_case) {
-  for (const std::string_view name : {upper_case, lower_case}) {
+std::optional<std::pair<std::string_view, std::string_view>> first_set(
+    const Environment& environment, std::initializer_list<std::string_view> names) {
+  for (const std::string_view name : names) {
     const std::optional<std::string_view> value = environment.find(name);
-    if (value && !value->empty()) return value;
+    if (value && !value->empty()) return std::pair{name, *value};
   }
   return std::nullopt;
 }
 
-std::string proxy_variable(const Environment& environment, std::string_view upper_case,
-                           std::string_view lower_case) {
-  const std::optional<std::string_view> text = variable(environment, upper_case, lower_case);
-  if (!text) return {};
-  return parse_proxy(*text).value_or(std::string());
+ProxyVariable proxy_variable(const Environment& environment,
+                             std::initializer_list<std::string_view> names) {
+  const auto found = first_set(environment, names);
+  if (!found) return {};
+  const auto [name, text] = *found;
+  return ProxyVariable{std::string(name), redact_password(text),
+                       parse_proxy(text).value_or(std::string())};
 }
 
 }  // namespace
 
 EnvironmentProxies EnvironmentProxies::from(const Environment& environment) {
   EnvironmentProxies proxies;
-  const std::string all = proxy_variable(environment, "ALL_PROXY", "all_proxy");
-  proxies.http_ = proxy_variable(environment, "HTTP_PROXY", "http_proxy");
-  if (proxies.http_.empty()) proxies.http_ = all;
-  proxies.https_ = proxy_variable(environment, "HTTPS_PROXY", "https_proxy");
-  if (proxies.https_.empty()) proxies.https_ = all;
-  if (const std::optional<std::string_view> list = variable(environment, "NO_PROXY", "no_proxy")) {
-    proxies.no_proxy_ = NoProxyRules(*list);
+  proxies.http_ =
+      proxy_variable(environment, {"HTTP_PROXY", "http_proxy", "ALL_PROXY", "all_proxy"});
+  proxies.https_ =
+      proxy_variable(environment, {"HTTPS_PROXY", "https_proxy", "ALL_PROXY", "all_proxy"});
+  if (const auto list = first_set(environment, {"NO_PROXY", "no_proxy"})) {
+    proxies.no_proxy_ = NoProxyRules(list->second);
   }
   return proxies;
 }
 
-const std::string& EnvironmentProxies::proxy_for(const url::Url& url) const {
-  static const std::string kNone;
-  const std::string& proxy = url.scheme() == "https" ? https_ : http_;
-  if (proxy.empty() || no_proxy_.matches(url.host())) return kNone;
-  return proxy;
+const ProxyVariable& EnvironmentProxies::variable_for(const url::Url& url) const {
+  return url.scheme() == "https" ? https_ : http_;
+}
+
+const ProxyVariable& EnvironmentProxies::proxy_for(const url::Url& url) const {
+  static const ProxyVariable kDirect;
+  const ProxyVariable& variable = variable_for(url);
+  if (!variable.is_set() || bypasses(url)) return kDirect;
+  return variable;
+}
+
+std::string unusable_proxy_cause(const ProxyVariable& variable) {
+  return variable.name + " is no usable proxy URL (" + variable.value +
+         "); a password with reserved characters such as # or / must be percent-encoded";
 }
 
 }  // namespace valmora::web_client

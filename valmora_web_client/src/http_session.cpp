@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "diagnostics.hpp"
+#include "libcurl_exchange_info.hpp"
 #include "reason_phrase.hpp"
 #include "secret_redaction.hpp"
 #include "valmora/base/ascii.hpp"
@@ -92,6 +93,8 @@ void HttpSession::Transfer::start_hop() {
   body_bytes = 0;
   body_handed_on = false;
   error_text[0] = '\0';
+  tls_connection.clear();
+  cause.clear();
   body_over_limit = false;
   awaiting_status_line = true;
   head_complete = false;
@@ -201,6 +204,7 @@ bool HttpSession::configure_transfer(Transfer& transfer) {
   transfer.max_body_bytes = settings_.max_body_bytes;
   transfer.current_timeout_ms = total_timeout_ms_;
   transfer.current_headers = headers_.get();
+  transfer.trace = settings_.trace;
 
   const TrustAnchors& trust = settings_.trust_anchors;
   const char* ca_file = trust.file.empty() ? nullptr : trust.file.c_str();
@@ -258,9 +262,34 @@ bool HttpSession::configure_transfer(Transfer& transfer) {
   }
   if (settings_.trace) {
     set(curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, &HttpSession::on_debug));
+    set(curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &transfer));
     set(curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L));
   }
+  return ok && (!observer_ || configure_inspection(transfer));
+}
+
+bool HttpSession::configure_inspection(Transfer& transfer) const {
+  CURL* const curl = transfer.curl.get();
+  bool ok = true;
+  const auto set = [&](CURLcode code) { ok = ok && code == CURLE_OK; };
+  // libcurl names the TLS version and cipher only in its verbose records.
+  set(curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, &HttpSession::on_debug));
+  set(curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &transfer));
+  set(curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L));
+  set(curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, transfer.error_text.data()));
+  set(curl_easy_setopt(curl, CURLOPT_CERTINFO, 1L));
+  // Each GET's figures are its own: a full handshake (a resumed one shows
+  // no certificate), a name lookup, and no connection left for the next.
+  set(curl_easy_setopt(curl, CURLOPT_SSL_SESSIONID_CACHE, 0L));
+  set(curl_easy_setopt(curl, CURLOPT_DNS_CACHE_TIMEOUT, 0L));
+  set(curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L));
   return ok;
+}
+
+void HttpSession::inspect_exchanges(ExchangeObserver observer) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  observer_ = std::move(observer);
+  for (const auto& transfer : transfers_) (void)configure_inspection(*transfer);
 }
 
 bool HttpSession::set_timeout(Transfer& transfer, long milliseconds) {
@@ -298,7 +327,7 @@ bool HttpSession::set_headers(Transfer& transfer, curl_slist* headers) {
 }
 
 bool HttpSession::set_environment_proxy(Transfer& transfer, const url::Url& url) const {
-  const std::string& proxy = settings_.environment_proxies.proxy_for(url);
+  const std::string& proxy = settings_.environment_proxies.proxy_for(url).proxy;
   if (proxy == transfer.current_proxy) return true;
   // libcurl copies the text, so a refusal leaves the previous proxy in force.
   if (curl_easy_setopt(transfer.curl.get(), CURLOPT_PROXY, proxy.c_str()) != CURLE_OK) {
@@ -330,17 +359,19 @@ void HttpSession::drive(int wake_fd) {
 
 void HttpSession::start_locked(url::Url target, GetDone done, BodyPieces body_pieces) {
   if (!is_requestable(target)) {
-    diagnose(target, "not an http or https URL with a host");
-    return done(fail(HttpError{HttpError::Kind::Builder, target}));
+    return fail_unsent(std::move(target), HttpError::Kind::Builder,
+                       "not an http or https URL with a host", done);
   }
   if (always_fails_) {
-    diagnose(target, "a time-out of 0 ms lets no request through");
-    return done(fail(HttpError{HttpError::Kind::Request, target}));
+    return fail_unsent(std::move(target), HttpError::Kind::Request,
+                       "a time-out of 0 ms lets no request through", done);
+  }
+  if (const std::optional<std::string> cause = unusable_proxy(target)) {
+    return fail_unsent(std::move(target), HttpError::Kind::Request, *cause, done);
   }
   Transfer* const transfer = acquire_transfer();
   if (transfer == nullptr) {
-    diagnose(target, "out of memory");
-    return done(fail(HttpError{HttpError::Kind::Request, target}));
+    return fail_unsent(std::move(target), HttpError::Kind::Request, "out of memory", done);
   }
   transfer->target = std::move(target);
   transfer->redirected.reset();
@@ -348,10 +379,9 @@ void HttpSession::start_locked(url::Url target, GetDone done, BodyPieces body_pi
   transfer->resent = false;
   transfer->started = std::chrono::steady_clock::now();
   if (!send_hop(*transfer, total_timeout_ms_)) {
-    diagnose(*transfer->target, "out of memory");
-    HttpError error{HttpError::Kind::Request, std::move(*transfer->target)};
+    url::Url unsent = std::move(*transfer->target);
     release_transfer(*transfer);
-    return done(fail(std::move(error)));
+    return fail_unsent(std::move(unsent), HttpError::Kind::Request, "out of memory", done);
   }
   transfer->done = std::move(done);
   transfer->body_pieces = std::move(body_pieces);
@@ -361,7 +391,8 @@ bool HttpSession::send_hop(Transfer& transfer, long timeout_ms, bool fresh_conne
   const url::Url& current = transfer.current_url();
   // libcurl refuses an option only when out of memory: the request is not sent.
   const bool prepared =
-      set_timeout(transfer, timeout_ms) && set_fresh_connect(transfer, fresh_connection) &&
+      set_timeout(transfer, timeout_ms) &&
+      set_fresh_connect(transfer, fresh_connection || observer_ != nullptr) &&
       set_pipe_wait(transfer, may_multiplex(current)) &&
       set_headers(transfer, same_origin(current, *transfer.target) ? headers_.get()
                                                                    : cross_origin_headers_.get()) &&
@@ -397,6 +428,7 @@ std::size_t HttpSession::settle_finished() {
     curl_multi_remove_handle(multi_.get(), curl);
     std::optional<GetOutcome> outcome = settle_hop(transfer, code);
     if (!outcome) continue;
+    if (observer_) report_exchange(transfer);
     GetDone done = std::move(transfer.done);
     release_transfer(transfer);
     done(std::move(*outcome));
@@ -447,33 +479,36 @@ std::optional<GetOutcome> HttpSession::settle_hop(Transfer& transfer, CURLcode c
     if (timeout_ms && send_hop(transfer, *timeout_ms, true)) return std::nullopt;
   }
   if (!transfer.head_complete) {
-    diagnose(transfer.current_url(), libcurl_cause(transfer, code));
+    diagnose(transfer, libcurl_cause(transfer, code));
     const auto kind =
         code == CURLE_URL_MALFORMAT ? HttpError::Kind::Builder : HttpError::Kind::Request;
     return fail(HttpError{kind, transfer.current_url()});
   }
   if (is_followed_redirect(transfer.status) && transfer.has_location) {
     if (transfer.redirects == kMaxRedirects) {
-      diagnose(transfer.current_url(), "more than 10 redirects in a row");
+      diagnose(transfer, "more than 10 redirects in a row");
       return fail(HttpError{HttpError::Kind::Redirect, transfer.current_url()});
     }
     std::optional<url::Url> next = url::Url::parse(transfer.location, &transfer.current_url());
     if (!next || !is_requestable(*next)) {
-      diagnose(transfer.current_url(),
-               "redirect to a location that is not an http or https URL with a host: " +
-                   redact_password(transfer.location));
+      diagnose(transfer, "redirect to a location that is not an http or https URL with a host: " +
+                             redact_password(transfer.location));
       return fail(HttpError{HttpError::Kind::Redirect, transfer.current_url()});
     }
     transfer.redirected = std::move(next);
     ++transfer.redirects;
+    if (const std::optional<std::string> cause = unusable_proxy(transfer.current_url())) {
+      diagnose(transfer, *cause);
+      return fail(HttpError{HttpError::Kind::Request, transfer.current_url()});
+    }
     // The time-out covers the whole chain of redirects.
     const std::optional<long> timeout_ms = remaining_timeout_ms(transfer);
     if (!timeout_ms) {
-      diagnose(transfer.current_url(), "the time-out ran out during the redirects");
+      diagnose(transfer, "the time-out ran out during the redirects");
       return fail(HttpError{HttpError::Kind::Request, transfer.current_url()});
     }
     if (!send_hop(transfer, *timeout_ms)) {
-      diagnose(transfer.current_url(), "out of memory");
+      diagnose(transfer, "out of memory");
       return fail(HttpError{HttpError::Kind::Request, transfer.current_url()});
     }
     return std::nullopt;
@@ -486,10 +521,10 @@ std::optional<GetOutcome> HttpSession::settle_hop(Transfer& transfer, CURLcode c
     write_diagnostic(error_status_line(transfer.current_url(), status, reason, transfer.body));
   }
   if (body_failed) {
-    diagnose(transfer.current_url(), transfer.body_over_limit
-                                         ? "the body is larger than the limit of " +
-                                               std::to_string(transfer.max_body_bytes) + " bytes"
-                                         : libcurl_cause(transfer, code));
+    diagnose(transfer, transfer.body_over_limit
+                           ? "the body is larger than the limit of " +
+                                 std::to_string(transfer.max_body_bytes) + " bytes"
+                           : libcurl_cause(transfer, code));
   }
   url::Url url = std::move(transfer.redirected ? *transfer.redirected : *transfer.target);
   return HttpResponse{status, std::move(reason), std::move(url), std::move(transfer.body),
@@ -606,9 +641,15 @@ std::size_t HttpSession::on_body(char* data, std::size_t size, std::size_t count
 }
 
 int HttpSession::on_debug(CURL* /*curl*/, curl_infotype type, char* data, std::size_t size,
-                          void* /*user*/) {
+                          void* user) {
+  auto& transfer = *static_cast<Transfer*>(user);
+  const std::string_view record(data, size);
   try {
-    write_diagnostic(trace_lines(type, std::string_view(data, size)));
+    constexpr std::string_view kTlsConnection = "SSL connection using ";
+    if (type == CURLINFO_TEXT && record.substr(0, kTlsConnection.size()) == kTlsConnection) {
+      transfer.tls_connection.assign(without_line_end(record.substr(kTlsConnection.size())));
+    }
+    if (transfer.trace) write_diagnostic(trace_lines(type, record));
   } catch (...) {
     // Out of memory: the record is dropped, the exchange goes on.
   }
@@ -622,6 +663,41 @@ void HttpSession::diagnose(const url::Url& url, std::string_view cause) const {
   } catch (...) {
     // Out of memory: the diagnostic is dropped, the answer is not.
   }
+}
+
+void HttpSession::diagnose(Transfer& transfer, std::string_view cause) const {
+  if (observer_) transfer.cause.assign(cause);
+  diagnose(transfer.current_url(), cause);
+}
+
+std::optional<std::string> HttpSession::unusable_proxy(const url::Url& url) const {
+  if (settings_.proxy) return std::nullopt;
+  const ProxyVariable& variable = settings_.environment_proxies.proxy_for(url);
+  if (!variable.is_set() || variable.is_usable()) return std::nullopt;
+  return unusable_proxy_cause(variable);
+}
+
+void HttpSession::fail_unsent(url::Url url, HttpError::Kind kind, std::string_view cause,
+                              const GetDone& done) const {
+  diagnose(url, cause);
+  if (observer_) {
+    ExchangeReport report;
+    report.url = url.redacted();
+    report.cause = cause;
+    observer_(report);
+  }
+  done(fail(HttpError{kind, std::move(url)}));
+}
+
+void HttpSession::report_exchange(const Transfer& transfer) const {
+  ExchangeReport report;
+  report.url = transfer.current_url().redacted();
+  report.redirects = transfer.redirects;
+  read_libcurl_exchange_info(transfer.curl.get(), report);
+  report.tls = transfer.tls_connection;
+  report.body_bytes = transfer.body_bytes;
+  report.cause = transfer.cause;
+  observer_(report);
 }
 
 std::string HttpSession::libcurl_cause(const Transfer& transfer, CURLcode code) {

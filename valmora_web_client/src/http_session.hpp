@@ -16,6 +16,7 @@
 #include "environment_proxies.hpp"
 #include "valmora/base/result.hpp"
 #include "valmora/url/url.hpp"
+#include "valmora/web_client/exchange_report.hpp"
 #include "valmora/web_client/http_error.hpp"
 #include "valmora/web_client/http_response.hpp"
 #include "valmora/web_client/web_client_config.hpp"
@@ -79,7 +80,13 @@ class HttpSession {
   void start_get(url::Url target, GetDone done, BodyPieces body_pieces);
   void drive(int wake_fd);
 
+  // From now on every GET goes on a connection of its own, with a TLS
+  // handshake and a name lookup of its own, and its report goes to
+  // `observer` as it ends.
+  void inspect_exchanges(ExchangeObserver observer);
+
   bool verbose() const noexcept { return settings_.verbose; }
+  const HttpSessionSettings& settings() const noexcept { return settings_; }
 
  private:
   // One easy handle, what its callbacks learn about the response in flight,
@@ -124,6 +131,11 @@ class HttpSession {
     bool undecodable_coding = false;
     bool decoding_off = false;
     std::array<char, CURL_ERROR_SIZE> error_text{};  // libcurl's message, when verbose
+    bool trace = false;                              // libcurl's records go to standard error
+    // What an inspected GET learns beyond its outcome: libcurl's words for
+    // its TLS connection, and why it failed.
+    std::string tls_connection;
+    std::string cause;
 
     const url::Url& current_url() const { return redirected ? *redirected : *target; }
     void start_hop();
@@ -134,6 +146,7 @@ class HttpSession {
   // An idle transfer, or a new one; nothing when libcurl cannot make one.
   Transfer* acquire_transfer();
   bool configure_transfer(Transfer& transfer);
+  bool configure_inspection(Transfer& transfer) const;
   void release_transfer(Transfer& transfer);
 
   void start_locked(url::Url target, GetDone done, BodyPieces body_pieces);
@@ -171,6 +184,17 @@ class HttpSession {
 
   // Tells why a GET of `url` failed on standard error, when verbose.
   void diagnose(const url::Url& url, std::string_view cause) const;
+  // The same for the transfer's current URL, and keeps the cause for its
+  // report when inspected.
+  void diagnose(Transfer& transfer, std::string_view cause) const;
+  // Why a GET of `url` cannot go through the proxy variable that serves it;
+  // nothing when it can, or goes direct.
+  std::optional<std::string> unusable_proxy(const url::Url& url) const;
+  // Ends a GET that failed before a transfer carried it.
+  void fail_unsent(url::Url url, HttpError::Kind kind, std::string_view cause,
+                   const GetDone& done) const;
+  // Hands the report of the GET that `transfer` carried to the observer.
+  void report_exchange(const Transfer& transfer) const;
   static std::string libcurl_cause(const Transfer& transfer, CURLcode code);
 
   HttpSessionSettings settings_;
@@ -188,6 +212,7 @@ class HttpSession {
   CurlHeaderList cross_origin_headers_;  // without the credentials
   std::vector<std::unique_ptr<Transfer>> transfers_;
   std::vector<Transfer*> idle_;
+  ExchangeObserver observer_;  // set when every GET is inspected
 };
 
 }  // namespace valmora::web_client

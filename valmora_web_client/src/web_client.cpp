@@ -1,6 +1,7 @@
 #include "valmora/web_client/web_client.hpp"
 
 #include "http_session.hpp"
+#include "secret_redaction.hpp"
 
 namespace valmora::web_client {
 
@@ -19,5 +20,31 @@ void WebClient::start_get(url::Url url, GetDone done, BodyPieces body_pieces) co
 }
 
 void WebClient::drive(int wake_fd) const { session_->drive(wake_fd); }
+
+WebClientSettingsReport WebClient::settings_report() const {
+  const HttpSessionSettings& settings = session_->settings();
+  WebClientSettingsReport report;
+  report.base_url = base_url_.redacted();
+  report.trust_file = settings.trust_anchors.file;
+  report.trust_directory = settings.trust_anchors.directory;
+  if (settings.proxy) {
+    report.proxy_source = WebClientSettingsReport::ProxySource::Configured;
+    report.proxy = redact_password(*settings.proxy);
+    return report;
+  }
+  const ProxyVariable& variable = settings.environment_proxies.variable_for(base_url_);
+  if (!variable.is_set()) return report;
+  report.proxy_source = settings.environment_proxies.bypasses(base_url_)
+                            ? WebClientSettingsReport::ProxySource::Bypassed
+                            : WebClientSettingsReport::ProxySource::Variable;
+  report.proxy_variable = variable.name;
+  report.proxy = variable.value;
+  if (!variable.is_usable()) report.proxy_problem = unusable_proxy_cause(variable);
+  return report;
+}
+
+void WebClient::inspect_exchanges(ExchangeObserver observer) const {
+  session_->inspect_exchanges(std::move(observer));
+}
 
 }  // namespace valmora::web_client

@@ -145,6 +145,18 @@ TEST_F(DiagnosticsTest, DebugTellsOfTimeOutsAndBodiesOverTheLimit) {
   }
 }
 
+// A proxy variable that names no usable proxy fails the GET it would carry;
+// the line names the variable and never the password.
+TEST_F(DiagnosticsTest, DebugNamesAProxyVariableThatCannotBeUsed) {
+  env_.set("http_proxy", "http://user:pa#ss@127.0.0.1:9");
+  const std::string text = diagnostics_of(LogLevel::Debug, {http_.url("/text")});
+  EXPECT_EQ(text, "canary\nvalmora: GET " + http_.url("/text") +
+                      ": http_proxy is no usable proxy URL (http://user:***@127.0.0.1:9); a "
+                      "password with reserved characters such as # or / must be "
+                      "percent-encoded\n");
+  EXPECT_TRUE(http_.requests().empty());
+}
+
 // At trace, libcurl's records of the exchange come too, with no password
 // and no authorization value in them.
 TEST_F(DiagnosticsTest, TraceShowsTheExchangeWithoutCredentials) {

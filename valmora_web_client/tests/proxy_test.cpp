@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,27 @@ TEST_F(ProxyTest, AProxyThatIsDownFailsTheRequest) {
   EXPECT_TRUE(http_.requests().empty());
 }
 
+// How a GET of /text went: straight to the server, through a proxy, or
+// nowhere.
+enum class Road { Direct, Proxied, Failed };
+
+std::ostream& operator<<(std::ostream& out, Road road) {
+  return out << (road == Road::Direct ? "direct" : road == Road::Proxied ? "proxied" : "failed");
+}
+
+Road road_to(const WebClient& web, const FixtureServer& server) {
+  const std::size_t seen = server.requests().size();
+  const auto response = web.get(parse(server.url("/text")));
+  if (!response) {
+    EXPECT_EQ(response.error().message(),
+              "error sending request for url (" + server.url("/text") + ")");
+    EXPECT_EQ(server.requests().size(), seen) << "a failed GET reached the server";
+    return Road::Failed;
+  }
+  EXPECT_EQ(response->body, "hello, world");
+  return server.requests().back().remote_addr == kProxiedFrom ? Road::Proxied : Road::Direct;
+}
+
 TEST_F(ProxyTest, WithoutAConfiguredProxyTheEnvironmentNamesOne) {
   test_support::Tinyproxy tinyproxy;
   test_support::Microsocks microsocks;
@@ -122,32 +144,51 @@ TEST_F(ProxyTest, WithoutAConfiguredProxyTheEnvironmentNamesOne) {
   const std::string http_proxy = "http://127.0.0.1:" + std::to_string(tinyproxy.port());
   const std::string socks_proxy = "socks5://127.0.0.1:" + std::to_string(microsocks.port());
   const std::string dead_proxy = "http://127.0.0.1:" + std::to_string(test_support::free_port());
+  // Passwords with reserved characters that were not percent-encoded: no
+  // URL with a usable host results.
+  const std::string hash_password =
+      "http://user:pa#ss@127.0.0.1:" + std::to_string(tinyproxy.port());
+  const std::string slash_password =
+      "http://user:pa/ss@127.0.0.1:" + std::to_string(tinyproxy.port());
+  constexpr Road kDirect = Road::Direct;
+  constexpr Road kProxied = Road::Proxied;
+  constexpr Road kFailed = Road::Failed;
   struct Case {
     std::vector<std::pair<std::string, std::string>> variables;
-    bool http_proxied;
-    bool https_proxied;
+    Road http;
+    Road https;
   };
   const std::vector<Case> cases = {
-      {{}, false, false},
-      {{{"HTTP_PROXY", http_proxy}}, true, false},
-      {{{"http_proxy", http_proxy}}, true, false},
-      {{{"HTTPS_PROXY", http_proxy}}, false, true},
-      {{{"https_proxy", socks_proxy}}, false, true},
-      {{{"ALL_PROXY", socks_proxy}}, true, true},
-      {{{"all_proxy", http_proxy}}, true, true},
+      {{}, kDirect, kDirect},
+      {{{"HTTP_PROXY", http_proxy}}, kProxied, kDirect},
+      {{{"http_proxy", http_proxy}}, kProxied, kDirect},
+      {{{"HTTPS_PROXY", http_proxy}}, kDirect, kProxied},
+      {{{"https_proxy", socks_proxy}}, kDirect, kProxied},
+      {{{"ALL_PROXY", socks_proxy}}, kProxied, kProxied},
+      {{{"all_proxy", http_proxy}}, kProxied, kProxied},
       // The specific variable wins over ALL_PROXY, the upper-case name over the lower-case.
       {{{"ALL_PROXY", dead_proxy}, {"HTTP_PROXY", http_proxy}, {"HTTPS_PROXY", socks_proxy}},
-       true,
-       true},
-      {{{"HTTP_PROXY", http_proxy}, {"http_proxy", dead_proxy}}, true, false},
-      {{{"HTTP_PROXY", ""}, {"http_proxy", http_proxy}}, true, false},
-      // An unusable value counts as unset.
-      {{{"HTTP_PROXY", "ftp://127.0.0.1/"}, {"ALL_PROXY", http_proxy}}, true, true},
-      // NO_PROXY sends listed hosts direct.
-      {{{"ALL_PROXY", dead_proxy}, {"NO_PROXY", "*"}}, false, false},
-      {{{"ALL_PROXY", dead_proxy}, {"NO_PROXY", "example.com, 127.0.0.1"}}, false, false},
-      {{{"ALL_PROXY", dead_proxy}, {"no_proxy", "127.0.0.0/8"}}, false, false},
-      {{{"ALL_PROXY", http_proxy}, {"NO_PROXY", "127.0.0.2,localhost,.example.com"}}, true, true},
+       kProxied,
+       kProxied},
+      {{{"HTTP_PROXY", http_proxy}, {"http_proxy", dead_proxy}}, kProxied, kDirect},
+      // An empty value counts as unset.
+      {{{"HTTP_PROXY", ""}, {"http_proxy", http_proxy}}, kProxied, kDirect},
+      {{{"HTTPS_PROXY", ""}, {"https_proxy", ""}, {"ALL_PROXY", http_proxy}}, kProxied, kProxied},
+      // A value that is no usable proxy URL fails the requests it would
+      // carry: neither ALL_PROXY nor the other case stands in for it.
+      {{{"HTTP_PROXY", "ftp://127.0.0.1/"}, {"ALL_PROXY", http_proxy}}, kFailed, kProxied},
+      {{{"http_proxy", hash_password}}, kFailed, kDirect},
+      {{{"HTTPS_PROXY", slash_password}, {"https_proxy", http_proxy}}, kDirect, kFailed},
+      {{{"ALL_PROXY", "http://user:pa\\ss@127.0.0.1:9"}}, kFailed, kFailed},
+      {{{"all_proxy", "http://[::1"}, {"HTTPS_PROXY", http_proxy}}, kFailed, kProxied},
+      // NO_PROXY sends listed hosts direct, whatever the proxy.
+      {{{"ALL_PROXY", dead_proxy}, {"NO_PROXY", "*"}}, kDirect, kDirect},
+      {{{"ALL_PROXY", dead_proxy}, {"NO_PROXY", "example.com, 127.0.0.1"}}, kDirect, kDirect},
+      {{{"ALL_PROXY", dead_proxy}, {"no_proxy", "127.0.0.0/8"}}, kDirect, kDirect},
+      {{{"ALL_PROXY", hash_password}, {"NO_PROXY", "127.0.0.1"}}, kDirect, kDirect},
+      {{{"ALL_PROXY", http_proxy}, {"NO_PROXY", "127.0.0.2,localhost,.example.com"}},
+       kProxied,
+       kProxied},
   };
   for (const Case& c : cases) {
     test_support::ScopedEnv env;
@@ -157,8 +198,8 @@ TEST_F(ProxyTest, WithoutAConfiguredProxyTheEnvironmentNamesOne) {
       label += name + "=" + value + " ";
     }
     const WebClient web = client(std::nullopt);
-    EXPECT_EQ(proxied(web, http_), c.http_proxied) << label;
-    EXPECT_EQ(proxied(web, https_), c.https_proxied) << label;
+    EXPECT_EQ(road_to(web, http_), c.http) << label;
+    EXPECT_EQ(road_to(web, https_), c.https) << label;
   }
 }
 

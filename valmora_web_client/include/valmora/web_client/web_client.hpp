@@ -7,6 +7,7 @@
 
 #include "valmora/base/result.hpp"
 #include "valmora/url/url.hpp"
+#include "valmora/web_client/exchange_report.hpp"
 #include "valmora/web_client/http_error.hpp"
 #include "valmora/web_client/http_response.hpp"
 #include "valmora/web_client/web_client_error.hpp"
@@ -55,6 +56,16 @@ class WebClient {
   // `wake_fd` (when not -1) is readable, or about a second has passed, then
   // hands each finished GET's outcome to its `done`.
   void drive(int wake_fd) const;
+
+  // The settings in effect, for a person checking them.
+  WebClientSettingsReport settings_report() const;
+
+  // From now on every GET of this client and its copies goes on a
+  // connection of its own, with a TLS handshake and a name lookup of its
+  // own, and hands `observer` the report of its exchange as it ends (before
+  // its outcome is handed on). For checking a configuration, not for
+  // serving.
+  void inspect_exchanges(ExchangeObserver observer) const;
 
  private:
   friend struct WebClientConfig;
