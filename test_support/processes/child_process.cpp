@@ -47,6 +47,7 @@ pid_t start_process(const ProcessStart& start) {
   const int sources[3] = {start.streams.input, start.streams.output, start.streams.error};
   for (int i = 0; i < 3; ++i) {
     if (sources[i] >= 0) posix_spawn_file_actions_adddup2(&actions, sources[i], targets[i]);
+    if (sources[i] == kClosedStream) posix_spawn_file_actions_addclose(&actions, targets[i]);
   }
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);

@@ -8,8 +8,11 @@
 
 namespace valmora::test_support {
 
-// Where a child's standard streams go: a descriptor of this process each, or
-// -1 for the stream this process has.
+// A stream the child starts without: its descriptor is closed.
+inline constexpr int kClosedStream = -2;
+
+// Where a child's standard streams go: a descriptor of this process each,
+// -1 for the stream this process has, or kClosedStream.
 struct StandardStreams {
   int input = -1;
   int output = -1;

@@ -7,7 +7,7 @@ namespace valmora::mcp_server {
 namespace {
 
 constexpr std::string_view kHelpIntro =
-    R"(Usage: valmora_mcp_server [--help | --version]
+    R"(Usage: valmora_mcp_server [--help | --version | --check]
 A Model Context Protocol server on standard input and output, for AI
 assistants and editors: the price service's HTTPS REST API as three tools,
 version_get, vendor_get and product_prices_current_day_get. Messages are

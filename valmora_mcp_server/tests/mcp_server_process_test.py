@@ -8,6 +8,7 @@ The programs come from the environment: VALMORA_MCP_SERVER,
 VALMORA_RPC_SERVER and VALMORA_LOCAL_PRICE_API.
 """
 
+import functools
 import http.server
 import json
 import os
@@ -216,8 +217,28 @@ class McpServerProcess(unittest.TestCase):
                 self.assertEqual((runs[0].returncode, runs[0].stderr),
                                  (runs[1].returncode, runs[1].stderr))
 
+    def test_a_standard_stream_it_was_started_without_stays_unused(self):
+        # The descriptor is closed in the child, between fork and exec. Files
+        # and sockets the server opens take other numbers: a closed input
+        # fails the first read, a closed output the first answer, each with
+        # one report, and a closed standard error changes no answer.
+        bad_descriptor = "Error: Bad file descriptor (os error 9)\n"
+        ping = request(1, "ping") + "\n"
+        answer = json.dumps({"jsonrpc": "2.0", "id": 1, "result": {}}, separators=(",", ":"))
+        for name, closed, stdout, stderr, status in (
+                ("standard input", 0, "", bad_descriptor, 1),
+                ("standard output", 1, "", bad_descriptor, 1),
+                ("standard error", 2, answer + "\n", "", 0)):
+            with self.subTest(closed=name):
+                run = subprocess.run([MCP_SERVER], input="" if closed == 0 else ping,
+                                     env=self.env, capture_output=True, text=True,
+                                     timeout=WAIT_SECONDS,
+                                     preexec_fn=functools.partial(os.close, closed))
+                self.assertEqual((run.returncode, run.stdout, run.stderr),
+                                 (status, stdout, stderr))
+
     def test_help_and_version(self):
-        for argument, start in (("--help", "Usage: valmora_mcp_server [--help | --version]\n"),
+        for argument, start in (("--help", "Usage: valmora_mcp_server [--help | --version | --check]\n"),
                                 ("--version", "valmora_mcp_server (valmora) ")):
             with self.subTest(argument=argument):
                 run = subprocess.run([MCP_SERVER, argument], env={"VALMORA_TIMEOUT_MS": "bad"},

@@ -7,7 +7,7 @@ namespace valmora::rpc_server {
 namespace {
 
 constexpr std::string_view kHelpIntro =
-    R"(Usage: valmora_rpc_server [--help | --version]
+    R"(Usage: valmora_rpc_server [--help | --version | --check]
 Answers JSON-RPC 2.0 requests from the price service's HTTPS REST API: one
 request per line on standard input, one answer per line on standard output,
 until standard input ends. Methods: version.get, vendor.get and

@@ -9,6 +9,8 @@
 #include <string_view>
 
 #include "valmora/base/heap_tuning.hpp"
+#include "valmora/rpc_server/adapters/closed_standard_streams.hpp"
+#include "valmora/rpc_server/adapters/configuration_check.hpp"
 #include "valmora/rpc_server/adapters/fd_streams.hpp"
 
 #ifndef VALMORA_PROJECT_VERSION
@@ -21,7 +23,10 @@ namespace {
 
 // The settings, which every server program reads alike.
 constexpr std::string_view kSettingsHelp =
-    R"(Other arguments are ignored. The settings are environment variables, read
+    R"(--check reads the settings as serving does, makes one GET to each endpoint
+(the version, the vendor branches, one price of the first branch) and tells
+what each did: exit status 0 when all three worked, 1 otherwise.
+Other arguments are ignored. The settings are environment variables, read
 once at start (defaults in parentheses):
   VALMORA_BASE_URI                 price API base URL (https://api.valmora.io/)
   VALMORA_TIMEOUT_MS               time for one request in ms (30000)
@@ -62,6 +67,19 @@ int report(const ProcessError& error) {
   return 1;
 }
 
+// The configuration is read as serving reads it, then tried with one GET
+// to each endpoint; 0 when all three worked.
+int check() {
+  try {
+    const auto checked = adapters::check_configuration(Environment::of_process());
+    if (!checked) return report(checked.error());
+    const int printed = print_text({checked.value().report});
+    return checked.value().worked ? printed : 1;
+  } catch (const std::exception& exception) {
+    return report(ProcessError{exception.what(), std::nullopt});
+  }
+}
+
 }  // namespace
 
 std::optional<InfoRequest> find_info_request(int argc, const char* const* argv) {
@@ -70,17 +88,20 @@ std::optional<InfoRequest> find_info_request(int argc, const char* const* argv) 
     if (argument == "--") break;
     if (argument == "--help") return InfoRequest::Help;
     if (argument == "--version") return InfoRequest::Version;
+    if (argument == "--check") return InfoRequest::Check;
   }
   return std::nullopt;
 }
 
 int run_server_program(int argc, char** argv, const ProgramTexts& texts,
                        Result<void, ProcessError> (*serve)()) {
+  adapters::hold_closed_standard_streams();
   (void)std::signal(SIGPIPE, SIG_IGN);
   if (const auto request = find_info_request(argc, argv)) {
     if (*request == InfoRequest::Help) {
       return print_text({texts.help_intro, kSettingsHelp, texts.help_outro});
     }
+    if (*request == InfoRequest::Check) return check();
     return print_text({texts.program, " (valmora) " VALMORA_PROJECT_VERSION "\n", kLicenceNotice});
   }
   // The process's policy, set before anything is read: freed memory kept

@@ -49,17 +49,24 @@ std::string failed_request_line(const url::Url& url, std::string_view cause) {
   return out;
 }
 
-std::string error_status_line(const url::Url& url, std::uint16_t status, std::string_view reason,
+std::string error_status_text(std::uint16_t status, std::string_view reason,
                               std::string_view body) {
-  std::string out(kPrefix);
-  out.append(url.redacted());
-  out.append(": answered ");
+  std::string out("answered ");
   out.append(std::to_string(status));
   out.push_back(' ');
   out.append(reason);
   out.append(": ");
   append_escaped(out, body.substr(0, kShownBodyBytes));
   if (body.size() > kShownBodyBytes) out.append("...");
+  return out;
+}
+
+std::string error_status_line(const url::Url& url, std::uint16_t status, std::string_view reason,
+                              std::string_view body) {
+  std::string out(kPrefix);
+  out.append(url.redacted());
+  out.append(": ");
+  out.append(error_status_text(status, reason, body));
   out.push_back('\n');
   return out;
 }

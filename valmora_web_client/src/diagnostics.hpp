@@ -24,8 +24,10 @@ std::string failed_request_line(const url::Url& url, std::string_view cause);
 
 // "valmora: GET URL: answered STATUS REASON: BODY\n" for an error status,
 // with at most the first `kShownBodyBytes` of the body, escaped onto one
-// line.
+// line; error_status_text is the part from "answered" on, without the line
+// feed.
 inline constexpr std::size_t kShownBodyBytes = 200;
+std::string error_status_text(std::uint16_t status, std::string_view reason, std::string_view body);
 std::string error_status_line(const url::Url& url, std::uint16_t status, std::string_view reason,
                               std::string_view body);
 

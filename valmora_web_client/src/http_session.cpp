@@ -268,7 +268,7 @@ bool HttpSession::configure_transfer(Transfer& transfer) {
   return ok && (!observer_ || configure_inspection(transfer));
 }
 
-bool HttpSession::configure_inspection(Transfer& transfer) const {
+bool HttpSession::configure_inspection(Transfer& transfer) {
   CURL* const curl = transfer.curl.get();
   bool ok = true;
   const auto set = [&](CURLcode code) { ok = ok && code == CURLE_OK; };
@@ -428,7 +428,9 @@ std::size_t HttpSession::settle_finished() {
     curl_multi_remove_handle(multi_.get(), curl);
     std::optional<GetOutcome> outcome = settle_hop(transfer, code);
     if (!outcome) continue;
-    if (observer_) report_exchange(transfer);
+    if (observer_) {
+      report_exchange(transfer, *outcome ? (*outcome)->url : outcome->error().url);
+    }
     GetDone done = std::move(transfer.done);
     release_transfer(transfer);
     done(std::move(*outcome));
@@ -517,8 +519,11 @@ std::optional<GetOutcome> HttpSession::settle_hop(Transfer& transfer, CURLcode c
   const auto status = static_cast<std::uint16_t>(std::clamp(transfer.status, 0L, 999L));
   std::string reason = display_reason_phrase(status, transfer.sent_reason);
   const bool body_failed = code != CURLE_OK;
-  if (settings_.verbose && status >= 400 && status <= 599) {
-    write_diagnostic(error_status_line(transfer.current_url(), status, reason, transfer.body));
+  if (status >= 400 && status <= 599) {
+    if (settings_.verbose) {
+      write_diagnostic(error_status_line(transfer.current_url(), status, reason, transfer.body));
+    }
+    if (observer_) transfer.cause = error_status_text(status, reason, transfer.body);
   }
   if (body_failed) {
     diagnose(transfer, transfer.body_over_limit
@@ -689,9 +694,9 @@ void HttpSession::fail_unsent(url::Url url, HttpError::Kind kind, std::string_vi
   done(fail(HttpError{kind, std::move(url)}));
 }
 
-void HttpSession::report_exchange(const Transfer& transfer) const {
+void HttpSession::report_exchange(const Transfer& transfer, const url::Url& url) const {
   ExchangeReport report;
-  report.url = transfer.current_url().redacted();
+  report.url = url.redacted();
   report.redirects = transfer.redirects;
   read_libcurl_exchange_info(transfer.curl.get(), report);
   report.tls = transfer.tls_connection;

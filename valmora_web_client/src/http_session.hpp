@@ -146,7 +146,7 @@ class HttpSession {
   // An idle transfer, or a new one; nothing when libcurl cannot make one.
   Transfer* acquire_transfer();
   bool configure_transfer(Transfer& transfer);
-  bool configure_inspection(Transfer& transfer) const;
+  static bool configure_inspection(Transfer& transfer);
   void release_transfer(Transfer& transfer);
 
   void start_locked(url::Url target, GetDone done, BodyPieces body_pieces);
@@ -193,8 +193,9 @@ class HttpSession {
   // Ends a GET that failed before a transfer carried it.
   void fail_unsent(url::Url url, HttpError::Kind kind, std::string_view cause,
                    const GetDone& done) const;
-  // Hands the report of the GET that `transfer` carried to the observer.
-  void report_exchange(const Transfer& transfer) const;
+  // Hands the report of the GET of `url` that `transfer` carried to the
+  // observer.
+  void report_exchange(const Transfer& transfer, const url::Url& url) const;
   static std::string libcurl_cause(const Transfer& transfer, CURLcode code);
 
   HttpSessionSettings settings_;

@@ -91,7 +91,11 @@ Finished run_server(const Launch& launch) {
     }
     unlink(path);
   }
-  const pid_t pid = start_server(launch, in[0], stdout_file >= 0 ? stdout_file : out[1], err[1]);
+  int streams[3] = {in[0], stdout_file >= 0 ? stdout_file : out[1], err[1]};
+  if (launch.closed_stream >= 0 && launch.closed_stream < 3) {
+    streams[launch.closed_stream] = test_support::kClosedStream;
+  }
+  const pid_t pid = start_server(launch, streams[0], streams[1], streams[2]);
   // The read end stays open here too, so that what the server left in the
   // pipe can be counted when it has ended.
   const int input_probe = in[0];

@@ -34,6 +34,10 @@ struct Launch {
   Environment environment;
   std::vector<std::string> arguments;
   bool close_stdout = false;
+  // A standard descriptor (0, 1 or 2) that the server starts without, closed
+  // between fork and exec (close_stdout closes the reading end of its pipe
+  // instead), or -1. What it would have written there comes back empty.
+  int closed_stream = -1;
   // The server writes into a regular file instead of a pipe; its contents
   // become Finished::out.
   bool stdout_to_file = false;

@@ -65,13 +65,13 @@ TEST_F(ServerProcessTest, AnswersOnStandardOutputAndExitsWithItsStatus) {
        Launch("{\"id\":1,\"method\":\"a\"}\n{\"id\":2,\"method\":\"b\"}\n"
               "{\"id\":3,\"method\":\"\xC3\x28\"}\n{\"id\":4,\"method\":\"d\"}\n"),
        not_found("1") + not_found("2"), "Error: stream did not contain valid UTF-8\n", 1},
-      // Only the exact --help and --version are answered (see
+      // Only the exact --help, --version and --check are answered (see
       // AnswersHelpAndVersionAlone): short forms, abbreviations, other
       // spellings and anything after "--" change nothing.
       {"command-line arguments change nothing",
        Launch("[7,\"m\"]\n", {},
-              {"-h", "-v", "-V", "--hel", "--vers", "--help=1", "--HELP", "help", "-help", "--",
-               "--help", "--version"}),
+              {"-h", "-v", "-V", "--hel", "--vers", "--help=1", "--HELP", "help", "-help",
+               "--checks", "-check", "--check=1", "--", "--help", "--version", "--check"}),
        not_found("7"), "", 0},
   };
   expect_runs(cases);
@@ -80,7 +80,7 @@ TEST_F(ServerProcessTest, AnswersOnStandardOutputAndExitsWithItsStatus) {
 // --help and --version print their text and exit with status 0 before the
 // configuration or any input is read, so they work where a setting is broken.
 TEST_F(ServerProcessTest, AnswersHelpAndVersionAlone) {
-  const std::string help_start = "Usage: valmora_rpc_server [--help | --version]\n";
+  const std::string help_start = "Usage: valmora_rpc_server [--help | --version | --check]\n";
   const std::string help_end = "\nFull documentation: man valmora_rpc_server\n";
   const std::string version_start =
       concat({"valmora_rpc_server (valmora) ", VALMORA_PROJECT_VERSION, "\n"});
@@ -203,6 +203,42 @@ TEST_F(ServerProcessTest, ReportsAClosedStandardOutput) {
   const Finished finished = run_server(launch);
   EXPECT_EQ(finished.err, "Error: Broken pipe (os error 32)\n");
   EXPECT_EQ(finished.status, 1);
+}
+
+// A standard stream that the server starts without stays unused: the files
+// and sockets it opens later take other numbers, so a closed input fails the
+// first read, a closed output the first answer, each with one report on
+// standard error, and a closed standard error changes no answer. The same
+// with one request worked on at a time and with several.
+TEST_F(ServerProcessTest, ReportsAStandardStreamItWasStartedWithout) {
+  struct ClosedCase {
+    std::string_view name;
+    int closed_stream;
+    std::string out;
+    std::string err;
+    int status;
+  };
+  const std::string bad_descriptor = "Error: Bad file descriptor (os error 9)\n";
+  const std::vector<ClosedCase> cases = {
+      {"standard input", 0, "", bad_descriptor, 1},
+      {"standard output", 1, "", bad_descriptor, 1},
+      {"standard error", 2, not_found("1"), "", 0},
+  };
+  const std::vector<Launch::Environment> settings = {{},
+                                                     {{"VALMORA_MAX_CONCURRENT_REQUESTS", "4"}}};
+  for (const Launch::Environment& environment : settings) {
+    for (const ClosedCase& c : cases) {
+      const std::string name =
+          concat({"closed ", c.name, environment.empty() ? "" : ", four requests at once"});
+      // A closed input has nothing to take a request from.
+      Launch launch(c.closed_stream == 0 ? "" : "[1,\"m\"]\n", environment);
+      launch.closed_stream = c.closed_stream;
+      const Finished finished = run_server(launch);
+      EXPECT_EQ(finished.out, c.out) << name;
+      EXPECT_EQ(finished.err, c.err) << name;
+      EXPECT_EQ(finished.status, c.status) << name;
+    }
+  }
 }
 
 // The output is a pipe, whose buffer the server enlarges, or a regular file,

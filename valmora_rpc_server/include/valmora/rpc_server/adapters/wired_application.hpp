@@ -18,23 +18,36 @@
 
 namespace valmora::rpc_server::adapters {
 
-// The application over the price API's three HTTP sources, wired once from
-// the configuration: sources, use cases, gateways, then the application.
-// The endpoint paths are moved out of `config`. Each source gets its own
-// copy of the web client; the copies share one HTTP client and its
-// connections.
+// The gateways over the price API's three HTTP sources, wired once from the
+// configuration: sources, use cases, then gateways. The endpoint paths are
+// moved out of `config`. Each source gets its own copy of the web client;
+// the copies share one HTTP client and its connections.
+inline auto wire_gateways(RpcServerConfig& config) {
+  struct Gateways {
+    VersionApiGateway<version_api::GetVersionUseCase<version_api::HttpVersionSource>> version;
+    VendorApiGateway<vendor_api::GetVendorsUseCase<vendor_api::HttpVendorSource>> vendor;
+    ProductPricesApiGateway<
+        product_api::GetCurrentDayProductPricesUseCase<product_api::HttpProductPriceSource>>
+        product_prices;
+  };
+  return Gateways{
+      VersionApiGateway(version_api::GetVersionUseCase(
+          version_api::HttpVersionSource(config.web_client, std::move(config.version_path)))),
+      VendorApiGateway(vendor_api::GetVendorsUseCase(
+          vendor_api::HttpVendorSource(config.web_client, std::move(config.vendor_path)))),
+      ProductPricesApiGateway(
+          product_api::GetCurrentDayProductPricesUseCase(product_api::HttpProductPriceSource(
+              config.web_client, std::move(config.product_prices_current_day_path)))),
+  };
+}
+
+// The application over those gateways.
 inline auto wire_application(RpcServerConfig& config) {
-  VersionApiGateway version_gateway(version_api::GetVersionUseCase(
-      version_api::HttpVersionSource(config.web_client, std::move(config.version_path))));
-  VendorApiGateway vendor_gateway(vendor_api::GetVendorsUseCase(
-      vendor_api::HttpVendorSource(config.web_client, std::move(config.vendor_path))));
-  ProductPricesApiGateway product_prices_gateway(
-      product_api::GetCurrentDayProductPricesUseCase(product_api::HttpProductPriceSource(
-          config.web_client, std::move(config.product_prices_current_day_path))));
+  auto gateways = wire_gateways(config);
   return application::RpcApplication<>::builder()
-      .version_gateway(std::move(version_gateway))
-      .vendor_gateway(std::move(vendor_gateway))
-      .product_prices_gateway(std::move(product_prices_gateway))
+      .version_gateway(std::move(gateways.version))
+      .vendor_gateway(std::move(gateways.vendor))
+      .product_prices_gateway(std::move(gateways.product_prices))
       .build();
 }
 
