@@ -258,6 +258,11 @@ class ConfigurationCheck(unittest.TestCase):
                  {"https_proxy": f"socks5h://valmora:{SECRET}@127.0.0.1:{proxy.port}"}, 0,
                  f"socks5h://valmora:***@127.0.0.1:{proxy.port} (from https_proxy, for https "
                  "requests)", None),
+                ("in a proxy variable that NO_PROXY passes by",
+                 {"https_proxy": f"http://valmora:{SECRET}@127.0.0.1:{holder.getsockname()[1]}",
+                  "NO_PROXY": "127.0.0.1"}, 0,
+                 "none (NO_PROXY sends the base URI's host direct; https_proxy names "
+                 f"http://valmora:***@127.0.0.1:{holder.getsockname()[1]})", None),
                 # Reserved characters that were not percent-encoded: no URL
                 # with a usable host, so nothing is sent, direct or not.
                 ("in a proxy variable that cannot be used",
