@@ -2,14 +2,13 @@
 
 #include <nghttp2/nghttp2.h>
 
-#include <algorithm>
-#include <cstring>
 #include <deque>
 #include <optional>
 #include <string_view>
 #include <utility>
 
 #include "pki/test_pki.hpp"
+#include "servers/http2_answers.hpp"
 #include "servers/loopback_server.hpp"
 
 namespace valmora::test_support {
@@ -29,48 +28,6 @@ int on_frame_received(nghttp2_session* /*session*/, const nghttp2_frame* frame, 
     static_cast<Connection*>(user_data)->complete_requests.push_back(frame->hd.stream_id);
   }
   return 0;
-}
-
-ssize_t read_body(nghttp2_session* /*session*/, std::int32_t /*stream_id*/, std::uint8_t* buffer,
-                  std::size_t length, std::uint32_t* data_flags, nghttp2_data_source* source,
-                  void* /*user_data*/) {
-  const auto& body = *static_cast<const std::string*>(source->ptr);
-  // Bodies here are small: the whole body goes in the first frame.
-  const std::size_t taken = std::min(length, body.size());
-  std::memcpy(buffer, body.data(), taken);
-  *data_flags |= NGHTTP2_DATA_FLAG_EOF;
-  return static_cast<ssize_t>(taken);
-}
-
-nghttp2_nv header(std::string_view name, std::string_view value) {
-  // nghttp2 copies names and values when the response is submitted.
-  return {reinterpret_cast<std::uint8_t*>(const_cast<char*>(name.data())),
-          reinterpret_cast<std::uint8_t*>(const_cast<char*>(value.data())), name.size(),
-          value.size(), NGHTTP2_NV_FLAG_NONE};
-}
-
-bool submit_answer(nghttp2_session* session, std::int32_t stream_id, const std::string& body) {
-  const std::string length = std::to_string(body.size());
-  const nghttp2_nv headers[] = {header(":status", "200"),
-                                header("content-type", "application/json"),
-                                header("content-length", length)};
-  nghttp2_data_provider provider{};
-  provider.source.ptr = const_cast<std::string*>(&body);
-  provider.read_callback = read_body;
-  return nghttp2_submit_response(session, stream_id, headers, std::size(headers), &provider) == 0;
-}
-
-// Sends everything nghttp2 has to send; false when the peer is gone.
-bool flush(nghttp2_session* session, LoopbackConnection& socket) {
-  for (;;) {
-    const std::uint8_t* data = nullptr;
-    const ssize_t produced = nghttp2_session_mem_send(session, &data);
-    if (produced < 0) return false;
-    if (produced == 0) return true;
-    if (!socket.send({reinterpret_cast<const char*>(data), static_cast<std::size_t>(produced)})) {
-      return false;
-    }
-  }
 }
 
 }  // namespace
@@ -98,7 +55,7 @@ void Http2ScriptServer::serve(LoopbackConnection& socket) {
   }
   bool open = session != nullptr &&
               nghttp2_submit_settings(session, NGHTTP2_FLAG_NONE, nullptr, 0) == 0 &&
-              flush(session, socket);
+              flush_http2(session, socket);
   int answered = 0;
   while (open) {
     const std::optional<std::string> bytes = socket.receive();
@@ -111,7 +68,7 @@ void Http2ScriptServer::serve(LoopbackConnection& socket) {
       const std::int32_t stream_id = connection.complete_requests.front();
       connection.complete_requests.pop_front();
       if (answered < answered_) {
-        open = submit_answer(session, stream_id, body_);
+        open = submit_http2_answer(session, stream_id, 200, body_);
         ++answered;
         ++answered_requests_;
         continue;
@@ -121,13 +78,13 @@ void Http2ScriptServer::serve(LoopbackConnection& socket) {
         case Http2Ending::GoawayBelowStream:
           (void)nghttp2_submit_goaway(session, NGHTTP2_FLAG_NONE, stream_id - 2, NGHTTP2_NO_ERROR,
                                       nullptr, 0);
-          (void)flush(session, socket);
+          (void)flush_http2(session, socket);
           open = false;
           break;
         case Http2Ending::GoawayAtStream:
           (void)nghttp2_submit_goaway(session, NGHTTP2_FLAG_NONE, stream_id, NGHTTP2_NO_ERROR,
                                       nullptr, 0);
-          (void)flush(session, socket);
+          (void)flush_http2(session, socket);
           open = false;
           break;
         case Http2Ending::RefusedStream:
@@ -136,7 +93,7 @@ void Http2ScriptServer::serve(LoopbackConnection& socket) {
           break;
       }
     }
-    open = open && flush(session, socket);
+    open = open && flush_http2(session, socket);
   }
   nghttp2_session_del(session);
 }
