@@ -11,6 +11,17 @@ file's flags. A file that clang-tidy passed is remembered by the hash of its
 preprocessed text, its flags, .clang-tidy and clang-tidy's version (in
 $XDG_CACHE_HOME/valmora/clang-tidy), so that a second run, or a fresh clone,
 checks only what changed. Exits 1 when anything is found.
+
+    python3 scripts/check_style.py --list-sources [git|files]
+
+prints the C++ files the check covers, one a line, and exits. In a git
+checkout they are git's tracked files; in a copy without git (or without
+.git) they are every *.cpp, *.hpp and *.h file outside the folders that
+.gitignore leaves out, which is the same set. `git` or `files` asks for one
+way, so that the two can be compared:
+
+    diff <(python3 scripts/check_style.py --list-sources git) \
+         <(python3 scripts/check_style.py --list-sources files)
 """
 
 import concurrent.futures
@@ -25,15 +36,62 @@ import sys
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 
 
-def tracked(*patterns):
-    out = subprocess.run(["git", "ls-files", "-z", "--", *patterns], cwd=ROOT, check=True,
-                         capture_output=True).stdout
-    return [name for name in out.decode().split("\0") if name]
+SOURCE_SUFFIXES = (".cpp", ".hpp", ".h")
+
+
+def git_sources():
+    """git's tracked C++ files; None where git is missing or ROOT is no checkout."""
+    if not (ROOT / ".git").exists():
+        return None
+    try:
+        done = subprocess.run(["git", "ls-files", "-z", "--",
+                               *("*" + suffix for suffix in SOURCE_SUFFIXES)],
+                              cwd=ROOT, capture_output=True)
+    except OSError:
+        return None
+    if done.returncode != 0:
+        return None
+    return sorted(name for name in done.stdout.decode().split("\0") if name)
+
+
+def ignored_folder(relative):
+    """Whether .gitignore leaves out the folder at this path below ROOT: the
+    build trees (/build*/), /.cache/ and every __pycache__/; .git is git's own."""
+    parts = relative.parts
+    if parts[-1] in (".git", "__pycache__"):
+        return True
+    return len(parts) == 1 and (parts[0].startswith("build") or parts[0] == ".cache")
+
+
+def file_sources():
+    """Every C++ file below ROOT outside the folders .gitignore leaves out."""
+    found = []
+    for folder, subfolders, files in os.walk(ROOT):
+        here = pathlib.Path(folder).relative_to(ROOT)
+        subfolders[:] = [name for name in subfolders if not ignored_folder(here / name)]
+        found.extend((here / name).as_posix() for name in files
+                     if name.endswith(SOURCE_SUFFIXES))
+    return sorted(found)
+
+
+def sources():
+    """The C++ files of the repository, relative to ROOT: git's list where it
+    answers, else the same set found in the folders."""
+    listed = git_sources()
+    return file_sources() if listed is None else listed
+
+
+def library_source(name):
+    """Whether NAME is a .cpp file below the src/ folder of a library
+    (valmora_*/src/**/*.cpp)."""
+    parts = pathlib.PurePosixPath(name).parts
+    return (len(parts) >= 3 and parts[0].startswith("valmora_") and parts[1] == "src"
+            and parts[-1].endswith(".cpp"))
 
 
 def check_format():
-    sources = tracked("*.cpp", "*.hpp", "*.h")
-    done = subprocess.run(["clang-format", "--dry-run", "-Werror", *sources], cwd=ROOT)
+    files = sources()
+    done = subprocess.run(["clang-format", "--dry-run", "-Werror", *files], cwd=ROOT)
     return done.returncode == 0
 
 
@@ -86,7 +144,7 @@ def tidy(entry, build_dir, salt, cache_dir):
 
 def check_tidy(build_dir):
     database = json.loads((build_dir / "compile_commands.json").read_text())
-    library = {str(ROOT / name) for name in tracked(":(glob)valmora_*/src/**/*.cpp")}
+    library = {str(ROOT / name) for name in sources() if library_source(name)}
     entries = [entry for entry in database if entry["file"] in library]
     if not entries:
         print("check_style: no library file in " + str(build_dir), file=sys.stderr)
@@ -107,9 +165,23 @@ def check_tidy(build_dir):
     return failed == 0
 
 
+def list_sources(way):
+    listed = {None: sources, "git": git_sources, "files": file_sources}[way]()
+    if listed is None:
+        print("check_style: git lists nothing here (no git, or no checkout)", file=sys.stderr)
+        return 1
+    for name in listed:
+        print(name)
+    return 0
+
+
 def main():
-    if len(sys.argv) != 2:
-        print("usage: check_style.py BUILD_DIR", file=sys.stderr)
+    if len(sys.argv) in (2, 3) and sys.argv[1] == "--list-sources":
+        way = sys.argv[2] if len(sys.argv) == 3 else None
+        if way in (None, "git", "files"):
+            return list_sources(way)
+    if len(sys.argv) != 2 or sys.argv[1].startswith("--"):
+        print("usage: check_style.py BUILD_DIR | --list-sources [git|files]", file=sys.stderr)
         return 2
     build_dir = (pathlib.Path.cwd() / sys.argv[1]).resolve()
     formatted = check_format()

@@ -333,7 +333,11 @@ class HttpsAndCommandLine(unittest.TestCase):
             context = ssl.create_default_context(cafile=api.ca_file)
             for host in ("127.0.0.1", "localhost"):
                 with self.subTest(host=host):
+                    # The name is checked against the certificate alone: the socket goes to
+                    # 127.0.0.1 either way, so that no /etc/hosts is needed for localhost.
                     connection = http.client.HTTPSConnection(host, api.port, context=context)
+                    raw = socket.create_connection(("127.0.0.1", api.port))
+                    connection.sock = context.wrap_socket(raw, server_hostname=host)
                     connection.request("GET", "/api/version")
                     self.assertEqual(connection.getresponse().status, 200)
                     connection.close()
