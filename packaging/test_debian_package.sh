@@ -92,12 +92,12 @@ done
 port=$(awk '/^listening on/ {print $3}' "$work/stand_in.out")
 [ -n "$port" ] || fail "the local price API did not say which port it listens on"
 
-# The answer of an unpacked server to one line.
+# The answer of an unpacked server to its last line.
 ask() {
-  printf '%s\n' "$2" |
+  printf '%s\n' "${@:2}" |
     env -u HTTPS_PROXY -u https_proxy -u HTTP_PROXY -u http_proxy -u ALL_PROXY -u all_proxy \
       VALMORA_BASE_URI="https://127.0.0.1:$port/" SSL_CERT_FILE="$work/ca.pem" VALMORA_TIMEOUT_MS=10000 \
-      timeout 30 "$1"
+      timeout 30 "$1" | tail -n 1
 }
 
 answer=$(ask "$server" '{"jsonrpc":"2.0","id":1,"method":"version.get"}') ||
@@ -105,8 +105,10 @@ answer=$(ask "$server" '{"jsonrpc":"2.0","id":1,"method":"version.get"}') ||
 grep -Eq '^\{"jsonrpc":"2.0","id":1,"result":\{"version":"[^"]+"\}\}$' <<<"$answer" ||
   fail "unexpected answer to version.get: $answer"
 
-# The unpacked MCP server answers a call of version_get the same way.
+# The unpacked MCP server answers a call of version_get the same way, after
+# initialize.
 mcp_answer=$(ask "$mcp_server" \
+  '{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-11-25"}}' \
   '{"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"version_get"}}') ||
   fail "the unpacked MCP server ended with status $?"
 grep -Eq '^\{"jsonrpc":"2.0","id":2,"result":\{.*"structuredContent":\{"version":"[^"]+"\},"isError":false\}\}$' <<<"$mcp_answer" ||

@@ -10,10 +10,6 @@
 #include "valmora/json/json_parse.hpp"
 #include "valmora/mcp_server/tools_list.hpp"
 
-#ifndef VALMORA_PROJECT_VERSION
-#error "VALMORA_PROJECT_VERSION must name the project's version"
-#endif
-
 namespace valmora::mcp_server {
 
 namespace {
@@ -31,8 +27,16 @@ constexpr std::string_view kInstructions =
     "chosen branch ids, one page at a time (count says how many items match); version_get "
     "names the price API's version. Prices are those of the current day only.";
 
+// What a request that names no revision, before initialize, is told.
+constexpr std::string_view kNoRevisionMessage =
+    "Invalid params: no protocol revision is in use: send initialize first (revisions "
+    "2025-11-25 and before), or name the revision in the params of every request as "
+    "\"_meta\": {\"io.modelcontextprotocol/protocolVersion\": \"2026-07-28\", "
+    "\"io.modelcontextprotocol/clientCapabilities\": {...}}";
+
 RpcResponse invalid_request(JsonValue id) {
-  return RpcResponse{std::move(id), std::nullopt, RpcError{kInvalidRequestCode, "Invalid Request"}};
+  return RpcResponse{std::move(id), std::nullopt,
+                     RpcError{kInvalidRequestCode, "Invalid Request", {}}};
 }
 
 RpcResponse success(JsonValue id, rpc_server::domain::RpcResult result) {
@@ -53,29 +57,40 @@ const JsonValue* member(const JsonValue* object, std::string_view name) {
 std::string_view negotiated_version(const JsonValue* params) {
   const JsonValue* requested = member(params, "protocolVersion");
   if (requested != nullptr && requested->is_string()) {
-    const auto* const known = std::find(kProtocolVersions.begin(), kProtocolVersions.end(),
-                                        std::string_view(requested->as_string()));
-    if (known != kProtocolVersions.end()) return *known;
+    const auto* const known =
+        std::find(kLegacyProtocolVersions.begin(), kLegacyProtocolVersions.end(),
+                  std::string_view(requested->as_string()));
+    if (known != kLegacyProtocolVersions.end()) return *known;
   }
-  return kProtocolVersions.front();
+  return kLegacyProtocolVersions.front();
 }
 
-JsonValue initialize_result(const JsonValue* params) {
-  JsonObject capabilities;
-  capabilities.insert_or_assign("tools", JsonValue(JsonObject{}));
-  JsonObject server_info;
-  server_info.insert_or_assign("name", JsonValue("valmora"));
-  server_info.insert_or_assign("title", JsonValue("valmora retail prices"));
-  server_info.insert_or_assign("version", JsonValue(VALMORA_PROJECT_VERSION));
+// What this server offers, alike in both revisions.
+JsonValue capabilities() {
+  JsonObject offered;
+  offered.insert_or_assign("tools", JsonValue(JsonObject{}));
+  return JsonValue(std::move(offered));
+}
+
+JsonValue initialize_result(std::string_view version) {
   JsonObject result;
-  result.insert_or_assign("protocolVersion", JsonValue(negotiated_version(params)));
-  result.insert_or_assign("capabilities", JsonValue(std::move(capabilities)));
-  result.insert_or_assign("serverInfo", JsonValue(std::move(server_info)));
+  result.insert_or_assign("protocolVersion", JsonValue(version));
+  result.insert_or_assign("capabilities", capabilities());
+  result.insert_or_assign("serverInfo", server_info());
   result.insert_or_assign("instructions", JsonValue(kInstructions));
   return {std::move(result)};
 }
 
-McpStep tool_call(JsonValue id, JsonValue* params) {
+rpc_server::domain::RpcResult discover_result() {
+  JsonObject result;
+  result.insert_or_assign("supportedVersions",
+                          JsonValue(json::JsonArray{JsonValue(kModernProtocolVersion)}));
+  result.insert_or_assign("capabilities", capabilities());
+  result.insert_or_assign("instructions", JsonValue(kInstructions));
+  return modern_cacheable_result(JsonValue(std::move(result)), kFixedListTtlMs);
+}
+
+McpStep tool_call(JsonValue id, JsonValue* params, Era era) {
   const JsonValue* name = member(params, "name");
   if (name == nullptr || !name->is_string()) {
     return RpcResponse::invalid_params(std::move(id), "Invalid params: name must be a string");
@@ -94,7 +109,7 @@ McpStep tool_call(JsonValue id, JsonValue* params) {
     }
   }
   return ToolCallRequest{
-      tool, RpcRequest{std::move(id), std::string(tool->method), std::move(arguments)}};
+      tool, RpcRequest{std::move(id), std::string(tool->method), std::move(arguments)}, era};
 }
 
 // A notification is never answered, whatever is wrong with it.
@@ -110,9 +125,23 @@ McpStep notification(const JsonObject& message) {
   return CancelRequest{*request_id};
 }
 
+// A request once its revision is known.
+McpStep request_in_era(const std::string& name, JsonValue id, JsonValue* params, Era era) {
+  const bool modern = era == Era::Modern;
+  if (name == "tools/call") return tool_call(std::move(id), params, era);
+  if (name == "tools/list") {
+    EncodedJson tools{std::string(kToolsListResult)};
+    if (!modern) return success(std::move(id), std::move(tools));
+    return success(std::move(id), modern_cacheable_result(std::move(tools), kFixedListTtlMs));
+  }
+  if (name == "server/discover" && modern) return success(std::move(id), discover_result());
+  if (name == "ping") return for_era(success(std::move(id), JsonValue(JsonObject{})), era);
+  return RpcResponse::method_not_found(std::move(id));
+}
+
 }  // namespace
 
-McpStep read_mcp_line(std::string_view line) {
+McpStep read_mcp_line(std::string_view line, McpSession& session) {
   if (!utf8::is_valid(line)) return RpcResponse::parse_error();
   auto parsed = json::parse_json(line);
   if (!parsed) return RpcResponse::parse_error();
@@ -145,13 +174,29 @@ McpStep read_mcp_line(std::string_view line) {
   }
 
   const std::string& name = method->as_string();
-  if (name == "tools/call") return tool_call(std::move(request_id), params);
-  if (name == "tools/list") {
-    return success(std::move(request_id), EncodedJson{std::string(kToolsListResult)});
+  if (name == "initialize") {
+    session.legacy_version = negotiated_version(params);
+    return success(std::move(request_id), initialize_result(session.legacy_version));
   }
-  if (name == "ping") return success(std::move(request_id), JsonValue(JsonObject{}));
-  if (name == "initialize") return success(std::move(request_id), initialize_result(params));
-  return RpcResponse::method_not_found(std::move(request_id));
+  const JsonValue* meta = member(params, "_meta");
+  if (const JsonValue* requested = member(meta, kProtocolVersionKey)) {
+    if (!requested->is_string() || requested->as_string() != kModernProtocolVersion) {
+      return unsupported_version(std::move(request_id), *requested);
+    }
+    const JsonValue* client_capabilities = member(meta, kClientCapabilitiesKey);
+    if (client_capabilities == nullptr || !client_capabilities->is_object()) {
+      return RpcResponse::invalid_params(
+          std::move(request_id),
+          "Invalid params: _meta must hold io.modelcontextprotocol/clientCapabilities, an "
+          "object");
+    }
+    return request_in_era(name, std::move(request_id), params, Era::Modern);
+  }
+  // ping needs no agreement, before initialize or after it.
+  if (!session.initialized() && name != "ping") {
+    return RpcResponse::invalid_params(std::move(request_id), std::string(kNoRevisionMessage));
+  }
+  return request_in_era(name, std::move(request_id), params, Era::Legacy);
 }
 
 }  // namespace valmora::mcp_server

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "valmora/json/json_parse.hpp"
 #include "valmora/json/json_writer.hpp"
@@ -13,21 +14,24 @@
 namespace {
 
 using valmora::mcp_server::CancelRequest;
+using valmora::mcp_server::Era;
+using valmora::mcp_server::McpSession;
 using valmora::mcp_server::NoAnswer;
 using valmora::mcp_server::read_mcp_line;
 using valmora::mcp_server::ToolCallRequest;
 using valmora::rpc_server::domain::encode_rpc_response;
 using valmora::rpc_server::domain::RpcResponse;
 
-// The step as one text: the answer line, "call METHOD ID PARAMS",
-// "cancel ID" or "" for nothing.
+// The step as one text: the answer line, "call METHOD ID PARAMS" (with
+// " modern" after it for a modern call), "cancel ID" or "" for nothing.
 std::string describe(const valmora::mcp_server::McpStep& step) {
   if (std::holds_alternative<NoAnswer>(step)) return "";
   if (const auto* answer = std::get_if<RpcResponse>(&step)) return encode_rpc_response(*answer);
   if (const auto* call = std::get_if<ToolCallRequest>(&step)) {
     const auto& request = call->request;
     return "call " + request.method + " " + valmora::json::to_json(request.id) + " " +
-           (request.params ? valmora::json::to_json(*request.params) : "-");
+           (request.params ? valmora::json::to_json(*request.params) : "-") +
+           (call->era == Era::Modern ? " modern" : "");
   }
   return "cancel " + valmora::json::to_json(std::get<CancelRequest>(step).request_id);
 }
@@ -49,8 +53,12 @@ std::string result(const std::string& id, const std::string& value) {
 
 class ReadMcpLine : public testing::TestWithParam<LineCase> {};
 
+// A session after initialize agreed on 2025-11-25.
+McpSession initialized_session() { return McpSession{"2025-11-25"}; }
+
 TEST_P(ReadMcpLine, AsksForWhatTheLineSays) {
-  EXPECT_EQ(describe(read_mcp_line(GetParam().line)), GetParam().expected);
+  McpSession session = initialized_session();
+  EXPECT_EQ(describe(read_mcp_line(GetParam().line, session)), GetParam().expected);
 }
 
 const LineCase kLineCases[] = {
@@ -83,7 +91,7 @@ const LineCase kLineCases[] = {
      error("9", -32602, "Invalid params: arguments must be an object")},
     {"params_that_are_no_object", R"({"jsonrpc":"2.0","id":10,"method":"ping","params":[1]})",
      error("10", -32602, "Invalid params: params must be an object")},
-    {"unknown_method", R"({"jsonrpc":"2.0","id":11,"method":"resources/list"})",
+    {"unknown_method", R"({"jsonrpc":"2.0","id":11,"method":"no/such/method"})",
      error("11", -32601, "Method not found")},
     {"method_of_the_json_rpc_server", R"({"jsonrpc":"2.0","id":12,"method":"version.get"})",
      error("12", -32601, "Method not found")},
@@ -139,13 +147,17 @@ TEST(ReadMcpLine, InitializeNegotiatesTheProtocolVersion) {
       {R"({"protocolVersion":"2025-03-26"})", "2025-03-26"},
       {R"({"protocolVersion":"2024-11-05"})", "2024-11-05"},
       {R"({"protocolVersion":"2099-01-01"})", "2025-11-25"},
+      // The modern revision is never agreed on this way.
+      {R"({"protocolVersion":"2026-07-28"})", "2025-11-25"},
       {R"({"protocolVersion":20250618})", "2025-11-25"},
       {"{}", "2025-11-25"},
   };
   for (const Case& one : cases) {
     SCOPED_TRACE(one.params);
-    const auto step = read_mcp_line(R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":)" +
-                                    one.params + "}");
+    McpSession session;
+    const auto step = read_mcp_line(
+        R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":)" + one.params + "}", session);
+    EXPECT_EQ(session.legacy_version, one.version);
     const auto* answer = std::get_if<RpcResponse>(&step);
     ASSERT_NE(answer, nullptr);
     auto parsed = valmora::json::parse_json(encode_rpc_response(*answer));
@@ -157,6 +169,126 @@ TEST(ReadMcpLine, InitializeNegotiatesTheProtocolVersion) {
     EXPECT_EQ(server.find("name")->as_string(), "valmora");
     EXPECT_EQ(server.find("version")->as_string(), VALMORA_PROJECT_VERSION);
     EXPECT_FALSE(got.find("instructions")->as_string().empty());
+  }
+}
+
+// How a request's revision is found: a version in `_meta` makes it modern,
+// initialize makes the session legacy, and a request with neither is told
+// both ways in. Each case runs on a new session, after the lines before it.
+TEST(ReadMcpLine, ServesEachRequestUnderItsRevision) {
+  const std::string modern_meta =
+      R"("_meta":{"io.modelcontextprotocol/protocolVersion":"2026-07-28",)"
+      R"("io.modelcontextprotocol/clientCapabilities":{}})";
+  const std::string server_meta =
+      R"("_meta":{"io.modelcontextprotocol/serverInfo":{"name":"valmora","title":"valmora )"
+      R"(retail prices","version":")" VALMORA_PROJECT_VERSION R"("}})";
+  const std::string tools = std::string(valmora::mcp_server::kToolsListResult).substr(1);
+  const std::string no_revision =
+      R"(Invalid params: no protocol revision is in use: send initialize first (revisions )"
+      R"(2025-11-25 and before), or name the revision in the params of every request as )"
+      R"(\"_meta\": {\"io.modelcontextprotocol/protocolVersion\": \"2026-07-28\", )"
+      R"(\"io.modelcontextprotocol/clientCapabilities\": {...}})";
+  const std::string initialize =
+      R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-11-25"}})";
+  const auto unsupported = [](const std::string& id, const std::string& requested) {
+    return R"({"jsonrpc":"2.0","id":)" + id +
+           R"(,"error":{"code":-32022,"message":"Unsupported protocol version","data":{)"
+           R"("requested":)" +
+           requested + R"(,"supported":["2026-07-28"]}}})";
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> before;  // lines read first, their answers unchecked
+    std::string line;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"a list before initialize",
+       {},
+       R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})",
+       error("1", -32602, no_revision)},
+      {"a call before initialize",
+       {},
+       R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"version_get"}})",
+       error("1", -32602, no_revision)},
+      {"ping before initialize",
+       {},
+       R"({"jsonrpc":"2.0","id":1,"method":"ping"})",
+       result("1", "{}")},
+      {"a list after initialize",
+       {initialize},
+       R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})",
+       result("1", std::string(valmora::mcp_server::kToolsListResult))},
+      {"discovery in a legacy session",
+       {initialize},
+       R"({"jsonrpc":"2.0","id":1,"method":"server/discover"})",
+       error("1", -32601, "Method not found")},
+      {"a modern list",
+       {},
+       R"({"jsonrpc":"2.0","id":1,"method":"tools/list","params":{)" + modern_meta + "}}",
+       result("1", R"({"resultType":"complete","ttlMs":3600000,"cacheScope":"public",)" +
+                       server_meta + "," + tools)},
+      {"a modern list after initialize",
+       {initialize},
+       R"({"jsonrpc":"2.0","id":1,"method":"tools/list","params":{)" + modern_meta + "}}",
+       result("1", R"({"resultType":"complete","ttlMs":3600000,"cacheScope":"public",)" +
+                       server_meta + "," + tools)},
+      {"a modern call",
+       {},
+       R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"vendor_get",)" +
+           modern_meta + "}}",
+       "call vendor.get 2 - modern"},
+      {"a modern ping",
+       {},
+       R"({"jsonrpc":"2.0","id":3,"method":"ping","params":{)" + modern_meta + "}}",
+       result("3", R"({"resultType":"complete",)" + server_meta + "}")},
+      {"discovery",
+       {},
+       R"({"jsonrpc":"2.0","id":4,"method":"server/discover","params":{)" + modern_meta + "}}",
+       result("4", R"({"resultType":"complete","ttlMs":3600000,"cacheScope":"public",)" +
+                       server_meta + R"(,"capabilities":{"tools":{}},"instructions":")" +
+                       "INSTRUCTIONS" + R"(","supportedVersions":["2026-07-28"]})")},
+      {"a modern request without the client's capabilities",
+       {},
+       R"({"jsonrpc":"2.0","id":5,"method":"tools/list","params":{"_meta":{)"
+       R"("io.modelcontextprotocol/protocolVersion":"2026-07-28"}}})",
+       error("5", -32602,
+             "Invalid params: _meta must hold io.modelcontextprotocol/clientCapabilities, an "
+             "object")},
+      {"a legacy version in _meta",
+       {initialize},
+       R"({"jsonrpc":"2.0","id":6,"method":"tools/list","params":{"_meta":{)"
+       R"("io.modelcontextprotocol/protocolVersion":"2025-11-25",)"
+       R"("io.modelcontextprotocol/clientCapabilities":{}}}})",
+       unsupported("6", R"("2025-11-25")")},
+      {"an unknown version in _meta",
+       {},
+       R"({"jsonrpc":"2.0","id":7,"method":"server/discover","params":{"_meta":{)"
+       R"("io.modelcontextprotocol/protocolVersion":"2099-01-01"}}})",
+       unsupported("7", R"("2099-01-01")")},
+      {"a version that is no text",
+       {},
+       R"({"jsonrpc":"2.0","id":8,"method":"tools/list","params":{"_meta":{)"
+       R"("io.modelcontextprotocol/protocolVersion":[2026]}}})",
+       unsupported("8", "[2026]")},
+      {"a legacy progress token alone",
+       {initialize},
+       R"({"jsonrpc":"2.0","id":9,"method":"tools/call","params":{"name":"version_get",)"
+       R"("_meta":{"progressToken":"t"}}})",
+       R"(call version.get 9 -)"},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name);
+    McpSession session;
+    for (const std::string& line : one.before) (void)read_mcp_line(line, session);
+    std::string got = describe(read_mcp_line(one.line, session));
+    // The instructions are prose of their own, checked elsewhere.
+    const std::size_t instructions = got.find(R"("instructions":")");
+    if (instructions != std::string::npos) {
+      const std::size_t start = instructions + 16;
+      got.replace(start, got.find('"', start) - start, "INSTRUCTIONS");
+    }
+    EXPECT_EQ(got, one.expected);
   }
 }
 

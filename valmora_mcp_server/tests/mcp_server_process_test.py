@@ -60,10 +60,16 @@ def tool_error(id_, text):
 class McpServer:
     """The server with pipes on its standard streams."""
 
-    def __init__(self, env):
+    def __init__(self, env, initialize=True):
         self.process = subprocess.Popen([MCP_SERVER], env=env, stdin=subprocess.PIPE,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self._pending = b""
+        if initialize:
+            # A legacy session: requests without a revision of their own are
+            # served under the one agreed here.
+            self.send(request("init", "initialize", {"protocolVersion": "2025-11-25",
+                                                     "capabilities": {}}))
+            assert self.next_answer()["id"] == "init"
 
     def send(self, *lines):
         for line in lines:

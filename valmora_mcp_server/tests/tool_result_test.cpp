@@ -91,8 +91,10 @@ TEST(ToolCallAnswer, ErrorsAreResultsMarkedIsError) {
   for (const RpcError& error :
        {RpcError{-32000,
                  "Product prices source is unavailable: error sending request for url "
-                 "(http://127.0.0.1:9/api/product-prices/current-day?branchIds=1)"},
-        RpcError{-32602, "Invalid params for product-prices.current-day.get: \"x\" is no array"}}) {
+                 "(http://127.0.0.1:9/api/product-prices/current-day?branchIds=1)",
+                 {}},
+        RpcError{
+            -32602, "Invalid params for product-prices.current-day.get: \"x\" is no array", {}}}) {
     SCOPED_TRACE(error.message);
     const JsonValue answer =
         parsed(answer_line(RpcResponse{JsonValue(3), std::nullopt, error}, 1 << 20));

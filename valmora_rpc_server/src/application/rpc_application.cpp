@@ -49,7 +49,7 @@ domain::RpcResponse success_response(json::JsonValue id, domain::RpcResult resul
 
 domain::RpcResponse gateway_error_response(json::JsonValue id, std::string message) {
   return domain::RpcResponse{std::move(id), std::nullopt,
-                             domain::RpcError{domain::kServerErrorCode, std::move(message)}};
+                             domain::RpcError{domain::kServerErrorCode, std::move(message), {}}};
 }
 
 }  // namespace valmora::rpc_server::application

@@ -65,7 +65,7 @@ namespace valmora::rpc_server::domain {
 namespace {
 
 RpcResponse error_response(JsonValue id, std::int32_t code, std::string message) {
-  return RpcResponse{std::move(id), std::nullopt, RpcError{code, std::move(message)}};
+  return RpcResponse{std::move(id), std::nullopt, RpcError{code, std::move(message), {}}};
 }
 
 }  // namespace
@@ -103,6 +103,10 @@ void write_envelope_tail(std::string& out, const RpcResponse& response) {
     out += std::to_string(response.error->code);
     out += R"(,"message":)";
     json::write_json_string(out, response.error->message);
+    if (!response.error->data.empty()) {
+      out += R"(,"data":)";
+      out += response.error->data;
+    }
     out += '}';
   }
   out += '}';

@@ -211,9 +211,9 @@ TEST(RpcProtocolTest, EncodesEveryPresentMemberOnOneLine) {
       {"result",
        RpcResponse{JsonValue(JsonArray{JsonValue(1), JsonValue(2.0)}), JsonValue(true), {}},
        R"({"jsonrpc":"2.0","id":[1,2.0],"result":true})"},
-      {"server error", RpcResponse{JsonValue(-3), {}, RpcError{kServerErrorCode, "down"}},
+      {"server error", RpcResponse{JsonValue(-3), {}, RpcError{kServerErrorCode, "down", {}}},
        R"({"jsonrpc":"2.0","id":-3,"error":{"code":-32000,"message":"down"}})"},
-      {"both members", RpcResponse{JsonValue(1), JsonValue(nullptr), RpcError{5, ""}},
+      {"both members", RpcResponse{JsonValue(1), JsonValue(nullptr), RpcError{5, "", {}}},
        R"({"jsonrpc":"2.0","id":1,"result":null,"error":{"code":5,"message":""}})"},
       {"neither member", RpcResponse{JsonValue(1), {}, {}}, R"({"jsonrpc":"2.0","id":1})"},
   };

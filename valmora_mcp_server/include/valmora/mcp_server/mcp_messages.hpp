@@ -6,15 +6,11 @@
 #include <variant>
 
 #include "valmora/json/json_value.hpp"
+#include "valmora/mcp_server/protocol_era.hpp"
 #include "valmora/mcp_server/tool_catalogue.hpp"
 #include "valmora/rpc_server/domain/rpc_protocol.hpp"
 
 namespace valmora::mcp_server {
-
-// The protocol versions this server speaks, newest first. A client that
-// asks for one of them gets it; any other request gets the newest.
-inline constexpr std::array<std::string_view, 4> kProtocolVersions{"2025-11-25", "2025-06-18",
-                                                                   "2025-03-26", "2024-11-05"};
 
 // -32600: valid JSON that is no message this server takes (a batch, a bare
 // value, a request without "jsonrpc": "2.0" or with an id that is neither a
@@ -26,6 +22,7 @@ inline constexpr std::int32_t kInvalidRequestCode = -32600;
 struct ToolCallRequest {
   const Tool* tool = nullptr;
   rpc_server::domain::RpcRequest request;
+  Era era = Era::Legacy;  // the revision its answer is written for
 };
 
 // notifications/cancelled: drop the answer to the request with this id.
@@ -42,10 +39,17 @@ struct NoAnswer {};
 using McpStep =
     std::variant<NoAnswer, rpc_server::domain::RpcResponse, ToolCallRequest, CancelRequest>;
 
-// Reads one line as an MCP message. Every failure is an answer: -32700 for
-// a line that is not JSON (or not UTF-8), -32600, -32601 for a method that
-// is not offered, -32602 for params that are not an object, an unknown tool
-// or arguments that are not an object. Notifications are never answered.
-McpStep read_mcp_line(std::string_view line);
+// Reads one line as an MCP message of `session`. A request is modern when
+// its params' `_meta` names a protocol version: the version must be
+// 2026-07-28 (else -32022) and `_meta` must hold the client's capabilities
+// (else -32602). `initialize` agrees on a legacy version for the session,
+// and `ping` needs no agreement; any other request without a version is
+// served under the session's legacy version, and before initialize gets
+// -32602 naming both ways in. Every other failure is an answer too: -32700
+// for a line that is not JSON (or not UTF-8), -32600, -32601 for a method
+// that is not offered, -32602 for params that are not an object, an
+// unknown tool or arguments that are not an object. Notifications are
+// never answered.
+McpStep read_mcp_line(std::string_view line, McpSession& session);
 
 }  // namespace valmora::mcp_server

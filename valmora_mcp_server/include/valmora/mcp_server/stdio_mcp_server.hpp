@@ -35,6 +35,7 @@ inline constexpr std::size_t kLinesPerRound = 64;
 // to start it, then the answer that its GET brings.
 struct ToolCallInFlight {
   const Tool* tool = nullptr;
+  Era era = Era::Legacy;
   json::JsonValue id;
   std::optional<rpc_server::domain::RpcRequest> waiting;
   std::shared_ptr<rpc_server::adapters::PendingAnswer> started;
@@ -70,6 +71,7 @@ Result<void, rpc_server::ProcessError> run_mcp_with_io(const Handler& handler, S
   rpc_server::adapters::LineReader<Source> lines(std::move(input));
   std::list<ToolCallInFlight> calls;
   rpc_server::adapters::InputEnd input_end;
+  McpSession session;
   const auto running_calls = [&] {
     return static_cast<std::size_t>(
         std::count_if(calls.begin(), calls.end(), [](const auto& call) { return call.running(); }));
@@ -92,12 +94,13 @@ Result<void, rpc_server::ProcessError> run_mcp_with_io(const Handler& handler, S
       if (!line) break;
       // The blank test does not trim: the whole line is what gets read.
       if (rpc_server::adapters::is_blank_line(*line)) continue;
-      McpStep step = read_mcp_line(*line);
+      McpStep step = read_mcp_line(*line, session);
       if (auto* answer = std::get_if<rpc_server::domain::RpcResponse>(&step)) {
         VALMORA_TRY(write_answer(output, *answer));
       } else if (auto* call = std::get_if<ToolCallRequest>(&step)) {
         json::JsonValue id = call->request.id;
-        calls.push_back(ToolCallInFlight{call->tool, std::move(id), std::move(call->request), {}});
+        calls.push_back(
+            ToolCallInFlight{call->tool, call->era, std::move(id), std::move(call->request), {}});
       } else if (const auto* cancellation = std::get_if<CancelRequest>(&step)) {
         cancel(cancellation->request_id);
       }
@@ -117,8 +120,9 @@ Result<void, rpc_server::ProcessError> run_mcp_with_io(const Handler& handler, S
         ++call;
         continue;
       }
-      VALMORA_TRY(
-          write_answer(output, tool_call_answer(*call->tool, std::move(*call->started->response))));
+      VALMORA_TRY(write_answer(
+          output,
+          for_era(tool_call_answer(*call->tool, std::move(*call->started->response)), call->era)));
       call = calls.erase(call);
     }
 

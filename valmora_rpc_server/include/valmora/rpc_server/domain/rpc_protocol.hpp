@@ -28,6 +28,9 @@ struct RpcRequest {
 struct RpcError {
   std::int32_t code = 0;
   std::string message;
+  // The member "data" as compact JSON; empty for none, which is every error
+  // of the JSON-RPC server.
+  std::string data;
 
   friend bool operator==(const RpcError&, const RpcError&) = default;
 };
