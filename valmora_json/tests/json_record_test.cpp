@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "valmora/base/concat.hpp"
+#include "valmora/json/json_member_selection.hpp"
 #include "valmora/json/json_record_reader.hpp"
 #include "valmora/json/json_record_transcoder.hpp"
 #include "valmora/json/json_record_writer.hpp"
@@ -34,6 +35,13 @@ struct Shop {
   friend bool operator==(const Shop&, const Shop&) = default;
 };
 
+// Records three deep, in lists of lists and in an optional.
+struct Mall {
+  std::string name;
+  std::vector<Shop> shops;
+  std::optional<Street> parking;
+};
+
 }  // namespace
 
 template <>
@@ -50,6 +58,13 @@ struct RecordLayout<Shop> {
                  member("street", "street", &Shop::street),
                  member("branches", "branches", &Shop::branches, Presence::Omittable),
                  member("tags", "tags", &Shop::tags, Presence::Omittable)};
+};
+
+template <>
+struct RecordLayout<Mall> {
+  static constexpr auto members =
+      std::tuple{member("name", &Mall::name), member("shops", &Mall::shops),
+                 member("parking", &Mall::parking, Presence::Optional)};
 };
 
 namespace {
@@ -180,13 +195,146 @@ TEST(JsonRecordTranscode, GivesTheTextOfTheRecordReadOrFailsAlike) {
     const bool read =
         transcode_record<Shop>(context, text) && context.succeeded(context.reader.finish());
     ASSERT_EQ(read, shop.has_value()) << body;
+    // A selection of every member changes nothing.
+    RecordReader whole_context(body);
+    std::string whole_text = "[";
+    EXPECT_EQ(transcode_record<Shop>(whole_context, whole_text, MemberSelection{}) &&
+                  whole_context.succeeded(whole_context.reader.finish()),
+              read)
+        << body;
     if (!read) continue;
     std::string expected = "[";
     JsonTextAppender out(expected);
     write_record(out, *shop);
     out.flush();
     EXPECT_EQ(text, expected) << body;
+    EXPECT_EQ(whole_text, expected) << body;
   }
+}
+
+// The text of `body` with the members `paths` name, or nothing when either
+// the paths or the body are refused.
+std::optional<std::string> selected_text(const std::vector<std::string>& paths,
+                                         const std::string& body) {
+  const auto selection = select_members<Mall>(paths);
+  if (!selection) return std::nullopt;
+  RecordReader context(body);
+  std::string text;
+  if (!transcode_record<Mall>(context, text, *selection) ||
+      !context.succeeded(context.reader.finish())) {
+    return std::nullopt;
+  }
+  return text;
+}
+
+// Written with a selection, a record keeps the members that its paths name,
+// at every depth, in each element of a list and inside an optional; the
+// members left out are read all the same, so the same bodies fail.
+TEST(JsonRecordTranscode, WritesOnlyTheMembersASelectionKeeps) {
+  const std::string mall =
+      R"({"name":"M","shops":[{"shopId":"s1","rating":4.5,"street":{"name":"Ilica","no":7},)"
+      R"("branches":[{"name":"V","no":2},{"no":3,"name":"S"}],"tags":["x"]},)"
+      R"(["s2",null,["Savska",1]]],"parking":{"name":"P","no":9}})";
+  struct Case {
+    const char* name;
+    std::vector<std::string> paths;
+    std::string body;
+    std::optional<std::string> text;  // none: refused
+  };
+  const std::vector<Case> cases = {
+      {"a member at the top", {"name"}, mall, R"({"name":"M"})"},
+      {"a member of each element",
+       {"shops.shop_id"},
+       mall,
+       R"({"shops":[{"shop_id":"s1"},{"shop_id":"s2"}]})"},
+      {"three deep and in an optional, in answer order",
+       {"shops.street.number", "parking.name"},
+       mall,
+       R"({"parking":{"name":"P"},"shops":[{"street":{"number":7}},{"street":{"number":1}}]})"},
+      {"a list in each element of a list, left out in one",
+       {"shops.branches.number"},
+       mall,
+       R"({"shops":[{"branches":[{"number":2},{"number":3}]},{"branches":[]}]})"},
+      {"missing members as their defaults",
+       {"shops.tags", "shops.rating"},
+       mall,
+       R"({"shops":[{"rating":4.5,"tags":["x"]},{"rating":null,"tags":[]}]})"},
+      {"named twice, and whole after a part",
+       {"parking.name", "parking", "parking.name", "name", "name"},
+       mall,
+       R"({"name":"M","parking":{"name":"P","number":9}})"},
+      {"a part after the whole",
+       {"shops.street", "shops.street.name"},
+       mall,
+       R"({"shops":[{"street":{"name":"Ilica","number":7}},{"street":{"name":"Savska","number":1}}]})"},
+      {"no paths", {}, mall, "{}"},
+      {"an optional record missing",
+       {"parking.name", "shops.shop_id"},
+       R"({"name":"M","shops":[]})",
+       R"({"parking":null,"shops":[]})"},
+      {"an optional record null",
+       {"parking.number"},
+       R"({"name":"M","shops":[],"parking":null})",
+       R"({"parking":null})"},
+      {"the positional form",
+       {"parking.number"},
+       R"(["M",[],{"no":1,"name":"P"}])",
+       R"({"parking":{"number":1}})"},
+      {"a bad member left out", {"name"}, R"({"name":"M","shops":[{"shopId":1}]})", std::nullopt},
+      {"a bad member inside a kept record",
+       {"parking.name"},
+       R"({"name":"M","shops":[],"parking":{"name":"P","no":-1}})",
+       std::nullopt},
+      {"a duplicate member left out",
+       {"parking"},
+       R"({"name":"M","name":"N","shops":[]})",
+       std::nullopt},
+      {"a required member missing", {"name"}, R"({"name":"M"})", std::nullopt},
+      {"the body cut short", {"name"}, mall.substr(0, mall.size() - 1), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(selected_text(c.paths, c.body), c.text);
+    // The body fails only where reading it fails.
+    if (!c.text && select_members<Mall>(c.paths)) {
+      EXPECT_FALSE(decode_record<Mall>(c.body).has_value());
+    }
+  }
+}
+
+TEST(JsonMemberSelection, RefusesPathsThatNameNoMember) {
+  struct Case {
+    std::vector<std::string> paths;
+    std::string refused;  // the first path refused
+  };
+  const std::vector<Case> cases = {
+      {{""}, ""},
+      {{"."}, "."},
+      {{"name."}, "name."},
+      {{".name"}, ".name"},
+      {{"Name"}, "Name"},
+      {{"shopId"}, "shopId"},  // a wire name, not an answer name
+      {{"shop_id"}, "shop_id"},
+      {{"name.length"}, "name.length"},
+      {{"shops.tags.x"}, "shops.tags.x"},
+      {{"shops..shop_id"}, "shops..shop_id"},
+      {{"shops.street.number.x"}, "shops.street.number.x"},
+      {{"parking", "parking.floor"}, "parking.floor"},
+      {{"name", "nope", "also.none"}, "nope"},
+  };
+  for (const Case& c : cases) {
+    const auto selection = select_members<Mall>(c.paths);
+    ASSERT_FALSE(selection.has_value()) << c.refused;
+    EXPECT_EQ(selection.error(), c.refused);
+  }
+  EXPECT_EQ(
+      member_paths<Mall>(),
+      (std::vector<std::string>{"name", "shops", "shops.shop_id", "shops.rating", "shops.street",
+                                "shops.street.name", "shops.street.number", "shops.branches",
+                                "shops.branches.name", "shops.branches.number", "shops.tags",
+                                "parking", "parking.name", "parking.number"}));
+  // Every path it lists is taken.
+  EXPECT_TRUE(select_members<Mall>(member_paths<Mall>()).has_value());
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // A tool call's answer from the application's response: the result twice
-// (structured and as text), errors as isError results, and the line limit.
+// (structured and as text), errors as isError results, and the result limit.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "valmora/json/json_parse.hpp"
 #include "valmora/json/json_value.hpp"
@@ -20,22 +22,29 @@ using valmora::rpc_server::domain::encode_rpc_response;
 using valmora::rpc_server::domain::EncodedJson;
 using valmora::rpc_server::domain::RpcError;
 using valmora::rpc_server::domain::RpcResponse;
+using valmora::rpc_server::domain::RpcResult;
 using valmora::rpc_server::domain::StreamedJson;
 
 const valmora::mcp_server::Tool& prices_tool() {
   return *find_tool("product_prices_current_day_get");
 }
 
-// A streamed result of `size` bytes: {"text":"xxx..."}.
-StreamedJson streamed_text(std::size_t size) {
-  return StreamedJson{[size](valmora::json::JsonTextAppender& out) {
-    out.raw(R"({"text":)");
-    out.string(std::string(size - 11, 'x'));
-    out.raw("}");
+// A streamed page of `items` items, each the text of eight "é": 10
+// characters and 18 bytes an item, and 33 characters around them.
+StreamedJson streamed_page(std::size_t items) {
+  StreamedJson page{[items](valmora::json::JsonTextAppender& out) {
+    out.raw(R"({"product_prices":{"content":[)");
+    for (std::size_t item = 0; item < items; ++item) {
+      if (item > 0) out.raw(",");
+      out.string("éééééééé");
+    }
+    out.raw("]}}");
   }};
+  page.list_length = items;
+  return page;
 }
 
-std::string answer_line(RpcResponse response, std::size_t limit) {
+std::string answer_line(RpcResponse response, std::uint64_t limit) {
   return encode_rpc_response(tool_call_answer(prices_tool(), std::move(response), limit)) + "\n";
 }
 
@@ -108,35 +117,54 @@ TEST(ToolCallAnswer, ErrorsAreResultsMarkedIsError) {
   }
 }
 
-// An answer line exactly at the limit goes out; one byte more is a tool
-// error that says how large the result was and asks for a smaller size.
-TEST(ToolCallAnswer, AnswerLineLongerThanTheLimitIsAToolError) {
-  constexpr std::size_t kResultSize = 5000;
-  const std::size_t full_line =
-      answer_line(RpcResponse{JsonValue(9), streamed_text(kResultSize), {}}, 1 << 20).size();
+// A result text at the limit goes out whole, counted in characters (not
+// bytes); one more character, and it is a tool error that says how long it
+// was and, for a page, what size would fit and that fields shortens items.
+// 0 is no limit.
+TEST(ToolCallAnswer, ResultLongerThanTheLimitIsAToolError) {
+  const std::string too_long = "The result is 142 characters long, more than the ";
+  const std::string fields =
+      " fields makes items smaller: each keeps only the members it names, such as [\"ean\", "
+      "\"productDetails.productName\", \"prices.price\"].";
+  const std::string limit_name = " that VALMORA_MCP_MAX_RESULT_CHARS allows.";
   struct Case {
-    std::size_t limit;
-    bool sent;
+    const char* name;
+    const char* tool;
+    RpcResult result;
+    std::uint64_t limit;
+    std::string error;  // empty: the result goes out
   };
-  for (const Case& one : {Case{full_line, true}, Case{full_line - 1, false},
-                          Case{2 * kResultSize - 1, false}, Case{100, false}}) {
-    SCOPED_TRACE(one.limit);
-    const std::string line =
-        answer_line(RpcResponse{JsonValue(9), streamed_text(kResultSize), {}}, one.limit);
-    const JsonValue answer = parsed(line);
+  const std::vector<Case> cases = {
+      {"at the limit", "product_prices_current_day_get", streamed_page(10), 142, ""},
+      {"more bytes than the limit", "product_prices_current_day_get", streamed_page(10), 200, ""},
+      {"no limit", "product_prices_current_day_get", streamed_page(10000), 0, ""},
+      {"a character too long", "product_prices_current_day_get", streamed_page(10), 141,
+       too_long + "141" + limit_name +
+           " Its 10 items are about 15 characters each: size 9 would fit." + fields},
+      {"not one item fits", "product_prices_current_day_get", streamed_page(10), 14,
+       too_long + "14" + limit_name +
+           " Its 10 items are about 15 characters each: not even one fits." + fields},
+      {"one item", "product_prices_current_day_get", streamed_page(1), 42,
+       "The result is 43 characters long, more than the 42" + limit_name +
+           " Its one item is that long alone." + fields},
+      {"a result held whole", "product_prices_current_day_get",
+       EncodedJson{R"({"product_prices":{"content":[]}})"}, 32,
+       "The result is 33 characters long, more than the 32" + limit_name + fields},
+      {"a tool without pages", "vendor_get", EncodedJson{R"({"vendors":["ü"]})"}, 16,
+       "The result is 17 characters long, more than the 16" + limit_name},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const JsonValue answer = parsed(encode_rpc_response(
+        tool_call_answer(*find_tool(c.tool), RpcResponse{JsonValue(9), c.result, {}}, c.limit)));
     const JsonValue& result = member(answer, "result");
-    EXPECT_EQ(member(result, "isError"), JsonValue(!one.sent));
-    if (one.sent) {
-      EXPECT_EQ(line.size(), full_line);
-      continue;
-    }
+    EXPECT_EQ(member(result, "isError"), JsonValue(!c.error.empty()));
     const std::string& text = member(member(result, "content").as_array()[0], "text").as_string();
-    std::string expected =
-        "The result is 5000 bytes of JSON: too large for one answer, which carries it twice and "
-        "may be at most ";
-    expected.append(std::to_string(one.limit))
-        .append(" bytes. Ask for a smaller page: a smaller size.");
-    EXPECT_EQ(text, expected);
+    if (c.error.empty()) {
+      EXPECT_EQ(member(result, "structuredContent"), parsed(text));
+    } else {
+      EXPECT_EQ(text, c.error);
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "page_text.hpp"
 #include "pages/price_page_generator.hpp"
@@ -14,6 +15,7 @@
 #include "valmora/json/json_reader.hpp"
 #include "valmora/json/json_writer.hpp"
 #include "valmora/product_api/domain/product_price.hpp"
+#include "valmora/product_api/domain/product_price_item_fields.hpp"
 #include "valmora/product_api/domain/product_prices_page_text.hpp"
 
 // Decoding a price page and writing it out again as result JSON, beside a
@@ -135,11 +137,12 @@ void BM_DecodeWriteDirect(benchmark::State& state) {
 
 // Read the body in pieces of 16 KiB straight into the answer's text, as the
 // server does when it streams a page: no page of records is kept.
-void BM_ReadIntoText(benchmark::State& state) {
+void read_into_text(benchmark::State& state,
+                    const std::optional<json::MemberSelection>& item_fields) {
   const std::string& body = page_body(state.range(0));
   constexpr std::size_t kPiece = std::size_t{16} << 10;
   for (auto _ : state) {
-    CurrentDayProductPricesPageTextReader reader;
+    CurrentDayProductPricesPageTextReader reader(item_fields);
     for (std::size_t at = 0; at < body.size(); at += kPiece) {
       reader.read(std::string_view(body).substr(at, kPiece));
     }
@@ -151,6 +154,15 @@ void BM_ReadIntoText(benchmark::State& state) {
     benchmark::DoNotOptimize(text);
   }
   set_label(state, body);
+}
+
+void BM_ReadIntoText(benchmark::State& state) { read_into_text(state, std::nullopt); }
+
+// The same with each item trimmed to the four members a model asks for most.
+void BM_ReadIntoTextWithFields(benchmark::State& state) {
+  const std::vector<std::string> paths = {"ean", "productDetails.productName", "prices.price",
+                                          "prices.promoPrice"};
+  read_into_text(state, select_item_fields(paths).value());
 }
 
 // Building the result tree alone.
@@ -218,6 +230,7 @@ BENCHMARK(BM_Decode)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeEncode)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeWriteDirect)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadIntoText)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadIntoTextWithFields)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ToJsonValue)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteJsonValue)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Encode)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);

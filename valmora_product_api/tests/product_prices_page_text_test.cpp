@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "pages/price_page_generator.hpp"
+#include "valmora/json/json_parse.hpp"
 #include "valmora/json/json_record_writer.hpp"
+#include "valmora/json/json_writer.hpp"
 #include "valmora/product_api/domain/product_price.hpp"
+#include "valmora/product_api/domain/product_price_item_fields.hpp"
 #include "valmora/product_api/domain/product_prices_page_text.hpp"
 
 namespace valmora::product_api {
@@ -47,9 +50,10 @@ std::vector<BodyCase> body_cases() {
 }
 
 // The body in pieces of `piece_size` bytes (0: whole).
-Result<CurrentDayProductPricesPageText, json::JsonError> read_text(std::string_view body,
-                                                                   std::size_t piece_size) {
-  CurrentDayProductPricesPageTextReader reader;
+Result<CurrentDayProductPricesPageText, json::JsonError> read_text(
+    std::string_view body, std::size_t piece_size,
+    std::optional<json::MemberSelection> item_fields = std::nullopt) {
+  CurrentDayProductPricesPageTextReader reader(std::move(item_fields));
   if (piece_size == 0) piece_size = body.size() + 1;
   for (std::size_t at = 0; at < body.size(); at += piece_size) {
     reader.read(body.substr(at, piece_size));
@@ -85,6 +89,93 @@ TEST(CurrentDayProductPricesPageTextTest, ALargePageComesInPiecesThatJoinToItsTe
   json::write_record(expected, *decoded);
   EXPECT_EQ(text->size(), expected.size());
   EXPECT_EQ(text->joined(), expected);
+}
+
+// `value` with only the members that `paths` name, the slow way: an object
+// keeps each member that a path begins with, whole when the path ends
+// there; a list is pruned element by element.
+json::JsonValue pruned(const json::JsonValue& value, const std::vector<std::string_view>& paths) {
+  if (value.is_array()) {
+    json::JsonArray elements;
+    for (const json::JsonValue& element : value.as_array()) {
+      elements.push_back(pruned(element, paths));
+    }
+    return json::JsonValue(std::move(elements));
+  }
+  if (!value.is_object()) return value;
+  json::JsonObject kept;
+  for (const json::JsonMember& member : value.as_object()) {
+    std::vector<std::string_view> inner;
+    bool whole = false;
+    for (const std::string_view path : paths) {
+      if (path == member.name) whole = true;
+      if (path.starts_with(member.name + ".")) inner.push_back(path.substr(member.name.size() + 1));
+    }
+    if (whole) {
+      kept.insert_or_assign(member.name, member.value);
+    } else if (!inner.empty()) {
+      kept.insert_or_assign(member.name,
+                            member.value.is_null() ? member.value : pruned(member.value, inner));
+    }
+  }
+  return json::JsonValue(std::move(kept));
+}
+
+// The text of the decoded page with its items pruned to `paths`, and each
+// price that keeps some members keeping its branchId.
+std::string pruned_page_text(const CurrentDayProductPricesPage& page,
+                             const std::vector<std::string>& paths) {
+  std::string whole;
+  json::write_record(whole, page);
+  auto value = json::parse_json(whole);
+  EXPECT_TRUE(value.has_value());
+  std::vector<std::string_view> item_paths(paths.begin(), paths.end());
+  bool some_of_prices = false;
+  for (const std::string_view path : item_paths) some_of_prices |= path.starts_with("prices.");
+  if (some_of_prices) item_paths.emplace_back("prices.branchId");
+  json::JsonValue& content = *value->as_object().find("content");
+  content = pruned(content, item_paths);
+  return json::to_json(*value);
+}
+
+// Given item fields, each item's text keeps only the members they name, as
+// pruning the whole page's text would; the same bodies fail, wherever they
+// are cut.
+TEST(CurrentDayProductPricesPageTextTest, KeepsTheItemFieldsWhereverTheBodyIsCut) {
+  const std::vector<std::vector<std::string>> path_lists = {
+      {"ean", "productDetails.productName", "prices.price", "prices.promoPrice"},
+      {"productDetails.manufacturers.name", "productDetails.countrySpecifications.origin",
+       "reportDate"},
+      {"prices", "prices.price", "productKey", "productKey"},
+      {"prices.promoFrom", "productDetails"},
+  };
+  for (const std::vector<std::string>& paths : path_lists) {
+    const auto item_fields = select_item_fields(paths);
+    ASSERT_TRUE(item_fields.has_value()) << paths.front();
+    for (const BodyCase& body_case : body_cases()) {
+      const auto decoded = decode_current_day_product_prices_page(body_case.body);
+      const std::string expected = decoded ? pruned_page_text(*decoded, paths) : "";
+      for (const std::size_t piece_size : {std::size_t{1}, std::size_t{7}, std::size_t{4096}}) {
+        SCOPED_TRACE(std::string(body_case.name) + ", " + paths.front() + ", pieces of " +
+                     std::to_string(piece_size));
+        const auto text = read_text(body_case.body, piece_size, *item_fields);
+        ASSERT_EQ(text.has_value(), decoded.has_value());
+        if (text) {
+          EXPECT_EQ(text->joined(), expected);
+          EXPECT_EQ(text->items, decoded->content.size());
+        }
+      }
+    }
+  }
+}
+
+TEST(CurrentDayProductPricesPageTextTest, ItemFieldsRefuseAPathThatNamesNoMember) {
+  for (const std::string path : {"price", "prices.cost", "productDetails.productName.x",
+                                 "prices.branch_id", "productdetails"}) {
+    const auto refused = select_item_fields(std::vector<std::string>{"ean", path});
+    ASSERT_FALSE(refused.has_value()) << path;
+    EXPECT_EQ(refused.error(), path);
+  }
 }
 
 }  // namespace

@@ -59,14 +59,18 @@ std::string CurrentDayProductPricesPageText::joined() const {
   return text;
 }
 
-CurrentDayProductPricesPageTextReader::CurrentDayProductPricesPageTextReader() {
+CurrentDayProductPricesPageTextReader::CurrentDayProductPricesPageTextReader(
+    std::optional<json::MemberSelection> item_fields)
+    : item_fields_(std::move(item_fields)) {
   piece_.reserve(kItemsPieceRoom);
-  page_.write_elements_to(piece_, [this] { after_item(); });
+  page_.write_elements_to(
+      piece_, [this] { after_item(); }, item_fields_ ? &*item_fields_ : nullptr);
 }
 
 void CurrentDayProductPricesPageTextReader::read(std::string_view piece) { page_.read(piece); }
 
 void CurrentDayProductPricesPageTextReader::after_item() {
+  ++items_;
   if (piece_.size() < kItemsPieceSize) return;
   items_text_.push_back(std::move(piece_));
   piece_ = std::string();
@@ -78,7 +82,9 @@ CurrentDayProductPricesPageTextReader::finish() {
   auto page = page_.finish();
   if (!page) return fail(std::move(page).error());
   if (!piece_.empty()) items_text_.push_back(std::move(piece_));
-  return page_around(*page, std::move(items_text_));
+  CurrentDayProductPricesPageText text = page_around(*page, std::move(items_text_));
+  text.items = items_;
+  return text;
 }
 
 }  // namespace valmora::product_api

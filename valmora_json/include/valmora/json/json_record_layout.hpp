@@ -7,6 +7,7 @@
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "valmora/json/optional_number.hpp"
@@ -124,6 +125,10 @@ inline constexpr std::size_t kMemberCount =
 
 template <class Record, std::size_t I>
 inline constexpr const auto& kMember = std::get<I>(RecordLayout<Record>::members);
+
+// The type of the field that member I of Record fills.
+template <class Record, std::size_t I>
+using FieldType = std::remove_cvref_t<decltype(std::declval<Record&>().*kMember<Record, I>.field)>;
 
 template <class Record>
 constexpr ShapeMessages shape_messages() {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "valmora/base/result.hpp"
+#include "valmora/json/json_member_selection.hpp"
 #include "valmora/json/json_reader.hpp"
 #include "valmora/json/json_record_layout.hpp"
 #include "valmora/json/json_record_reader.hpp"
@@ -64,10 +65,14 @@ class StreamedRecordReader {
   // commas, as soon as it is read (transcode_record), instead of keeping
   // it, so that the list is never held: the record ends with the list
   // empty. `after_element` is called each time an element's text is whole;
-  // it may take the text out of `out`. Called before the first piece.
-  void write_elements_to(std::string& out, std::function<void()> after_element) {
+  // it may take the text out of `out`. A `selection` (of Element) names the
+  // members written of each element; it must outlive the reading. Called
+  // before the first piece.
+  void write_elements_to(std::string& out, std::function<void()> after_element,
+                         const MemberSelection* selection = nullptr) {
     elements_text_ = &out;
     after_element_ = std::move(after_element);
+    element_selection_ = selection;
   }
 
   // Reads what `piece` completes. Once the record has failed, the rest of
@@ -172,6 +177,9 @@ class StreamedRecordReader {
         }
         if (elements_text_ != nullptr) {
           if (elements_written_++ > 0) elements_text_->push_back(',');
+          if (element_selection_ != nullptr) {
+            return transcode_record<Element>(context_, *elements_text_, *element_selection_);
+          }
           return transcode_record<Element>(context_, *elements_text_);
         }
         return detail::read_field(context_, list().emplace_back());
@@ -244,6 +252,7 @@ class StreamedRecordReader {
   // Where the elements' text goes; null while the elements stay in the list.
   std::string* elements_text_ = nullptr;
   std::function<void()> after_element_;
+  const MemberSelection* element_selection_ = nullptr;  // null: every member
   std::size_t elements_written_ = 0;
 };
 

@@ -13,6 +13,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "valmora/json/json_member_selection.hpp"
 #include "valmora/json/json_reader.hpp"
 #include "valmora/json/json_record_layout.hpp"
 #include "valmora/json/json_record_reader.hpp"
@@ -28,7 +29,8 @@
 // member left out. A string without escapes, and a number whose text the
 // writer would give back unchanged, are copied as they stand. The same
 // bodies are accepted and refused as by read_record (only the texts of the
-// errors may differ).
+// errors may differ). A MemberSelection may name the members written, at
+// every depth; the members it leaves out are read all the same.
 namespace valmora::json {
 
 namespace detail {
@@ -87,6 +89,9 @@ using OptionalValue = std::remove_reference_t<decltype(std::declval<T&>().emplac
 
 template <LaidOutRecord Record>
 bool transcode_record_into(RecordReader& context, GrowingText& out);
+template <LaidOutRecord Record>
+bool transcode_selected_record_into(RecordReader& context, GrowingText& out,
+                                    const MemberSelection& selection);
 
 // Writes a string's text as write_json_string would.
 inline void write_string_text(GrowingText& out, std::string_view text, bool escaped) {
@@ -122,6 +127,23 @@ inline void write_number_text(GrowingText& out, std::string_view text, double va
   out.commit(static_cast<std::size_t>(format_json_double_to(first, value) - first));
 }
 
+// A list's text, each element's written by `transcode_element()`.
+template <class TranscodeElement>
+bool transcode_list(RecordReader& context, GrowingText& out, TranscodeElement transcode_element) {
+  JsonReader& reader = context.reader;
+  if (!context.succeeded(reader.begin_array())) return false;
+  out.push_back('[');
+  for (bool first = true;; first = false) {
+    auto more = reader.next_element();
+    if (!more) return context.succeeded(std::move(more));
+    if (!*more) break;
+    if (!first) out.push_back(',');
+    if (!transcode_element()) return false;
+  }
+  out.push_back(']');
+  return true;
+}
+
 template <class T>
 bool transcode_field(RecordReader& context, GrowingText& out) {
   JsonReader& reader = context.reader;
@@ -152,25 +174,36 @@ bool transcode_field(RecordReader& context, GrowingText& out) {
     }
     return transcode_field<OptionalValue<T>>(context, out);
   } else if constexpr (kIsList<T>) {
-    if (!context.succeeded(reader.begin_array())) return false;
-    out.push_back('[');
-    for (bool first = true;; first = false) {
-      auto more = reader.next_element();
-      if (!more) return context.succeeded(std::move(more));
-      if (!*more) break;
-      if (!first) out.push_back(',');
-      if (!transcode_field<typename T::value_type>(context, out)) return false;
-    }
-    out.push_back(']');
-    return true;
+    return transcode_list(context, out,
+                          [&] { return transcode_field<typename T::value_type>(context, out); });
   } else {
     static_assert(LaidOutRecord<T>, "a field type the record transcoder does not know");
     return transcode_record_into<T>(context, out);
   }
 }
 
-template <class Record, std::size_t I>
-using FieldType = std::remove_cvref_t<decltype(std::declval<Record&>().*kMember<Record, I>.field)>;
+// transcode_field with only the part that `selection` keeps written: of a
+// record, of each record of a list, or of an optional record.
+template <class T>
+bool transcode_selected_field(RecordReader& context, GrowingText& out,
+                              const MemberSelection& selection) {
+  if (selection.whole) return transcode_field<T>(context, out);
+  if constexpr (kIsOptional<T>) {
+    if (context.reader.take_null()) {
+      out.append("null", 4);
+      return true;
+    }
+    return transcode_selected_field<OptionalValue<T>>(context, out, selection);
+  } else if constexpr (kIsList<T>) {
+    return transcode_list(context, out, [&] {
+      return transcode_selected_field<typename T::value_type>(context, out, selection);
+    });
+  } else if constexpr (LaidOutRecord<T>) {
+    return transcode_selected_record_into<T>(context, out, selection);
+  } else {
+    return transcode_field<T>(context, out);  // only a record has parts
+  }
+}
 
 // The text of member I's value when it is left out: what the writer writes
 // for a default value.
@@ -191,6 +224,17 @@ bool transcode_member(RecordReader& context, GrowingText& out) {
   static_assert(kMember<Record, I>.read == nullptr,
                 "a member with a reader of its own is not transcoded");
   return transcode_field<FieldType<Record, I>>(context, out);
+}
+
+// transcode_member for a record of which `selection` keeps a part: a member
+// it leaves out is read all the same (so that the same bodies fail), and
+// its text is not written.
+template <class Record, std::size_t I>
+bool transcode_selected_member(RecordReader& context, GrowingText& out,
+                               const MemberSelection& selection) {
+  const bool kept = (selection.kept & (std::uint32_t{1} << I)) != 0;
+  if (!kept) return transcode_member<Record, I>(context, out);
+  return transcode_selected_field<FieldType<Record, I>>(context, out, selection.inside[I]);
 }
 
 // A text kept from record to record gives its room back once it has grown
@@ -253,6 +297,23 @@ struct GatheredMembers {
     return read;
   }
 
+  // read() for a record of which `selection` keeps a part.
+  bool read_selected(std::size_t index, RecordReader& context, const MemberSelection& selection) {
+    GrowingText& text = texts.text();
+    const std::size_t begin = text.size();
+    const bool read = [&]<std::size_t... I>(std::index_sequence<I...>) {
+      bool done = false;
+      (void)((index == I &&
+              (done = transcode_selected_member<Record, I>(context, text, selection), true)) ||
+             ...);
+      return done;
+    }
+    (std::make_index_sequence<kMemberCount<Record>>{});
+    spans[index] = Span{begin, text.size()};
+    present |= std::uint32_t{1} << index;
+    return read;
+  }
+
   template <std::size_t I, bool First>
   void write_member(GrowingText& out) {
     constexpr const auto& prefix = kMemberPrefix<Record, I, First>;
@@ -271,6 +332,29 @@ struct GatheredMembers {
     (std::make_index_sequence<order.size()>{});
     out.push_back('}');
   }
+
+  // The members that `kept` has a bit of, in answer order.
+  void write_kept_in_answer_order(GrowingText& out, std::uint32_t kept) {
+    constexpr const auto& order = kAnswerOrder<Record>;
+    bool first = true;
+    [&]<std::size_t... K>(std::index_sequence<K...>) {
+      (write_kept_member<order[K]>(out, kept, first), ...);
+    }
+    (std::make_index_sequence<order.size()>{});
+    if (first) out.push_back('{');
+    out.push_back('}');
+  }
+
+  template <std::size_t I>
+  void write_kept_member(GrowingText& out, std::uint32_t kept, bool& first) {
+    if ((kept & (std::uint32_t{1} << I)) == 0) return;
+    if (first) {
+      write_member<I, true>(out);
+    } else {
+      write_member<I, false>(out);
+    }
+    first = false;
+  }
 };
 
 template <LaidOutRecord Record>
@@ -284,6 +368,19 @@ bool transcode_record_into(RecordReader& context, GrowingText& out) {
   return true;
 }
 
+template <LaidOutRecord Record>
+bool transcode_selected_record_into(RecordReader& context, GrowingText& out,
+                                    const MemberSelection& selection) {
+  GatheredMembers<Record> members;
+  if (!read_record_by<Record>(context, [&](std::size_t index) {
+        return members.read_selected(index, context, selection);
+      })) {
+    return false;
+  }
+  members.write_kept_in_answer_order(out, selection.kept);
+  return true;
+}
+
 }  // namespace detail
 
 // Reads one record as read_record does and appends the text that
@@ -293,6 +390,18 @@ bool transcode_record(RecordReader& context, std::string& out) {
   thread_local detail::GrowingText text;
   text.clear();
   const bool read = detail::transcode_record_into<Record>(context, text);
+  if (read) out.append(text.view(0, text.size()));
+  if (text.capacity() > detail::kKeptTextRoom) text.give_back_room();
+  return read;
+}
+
+// transcode_record with only the members that `selection` (a selection of
+// Record) keeps written.
+template <LaidOutRecord Record>
+bool transcode_record(RecordReader& context, std::string& out, const MemberSelection& selection) {
+  thread_local detail::GrowingText text;
+  text.clear();
+  const bool read = detail::transcode_selected_field<Record>(context, text, selection);
   if (read) out.append(text.view(0, text.size()));
   if (text.capacity() > detail::kKeptTextRoom) text.give_back_room();
   return read;

@@ -1,23 +1,24 @@
 #pragma once
 
-#include <cstddef>
+#include <cstdint>
 
 #include "valmora/mcp_server/tool_catalogue.hpp"
 #include "valmora/rpc_server/domain/rpc_protocol.hpp"
 
 namespace valmora::mcp_server {
 
-// The longest answer line, line feed included. Clients read stdio into
-// buffers of about 10 MiB, and a tool's answer carries its result twice.
-inline constexpr std::size_t kMaxAnswerLineBytes = std::size_t{8} << 20;
+// The longest result by default, in characters (Unicode code points) of its
+// text: about what 25,000 tokens hold, which hosts take at most.
+inline constexpr std::uint64_t kDefaultMaxResultChars = 100000;
 
 // The answer to a tools/call, made from the application's response to the
 // tool's method (same id). A result becomes structuredContent, and its JSON
 // text one text content item; an error becomes a result with isError true
-// and the error's message as its text, as does a result whose answer line
-// would be longer than `max_line_bytes` (saying how large it was).
-rpc_server::domain::RpcResponse tool_call_answer(const Tool& tool,
-                                                 rpc_server::domain::RpcResponse response,
-                                                 std::size_t max_line_bytes = kMaxAnswerLineBytes);
+// and the error's message as its text, as does a result whose text is
+// longer than `max_result_chars` code points (0: no limit), saying how long
+// it was and, for a page, what would fit.
+rpc_server::domain::RpcResponse tool_call_answer(
+    const Tool& tool, rpc_server::domain::RpcResponse response,
+    std::uint64_t max_result_chars = kDefaultMaxResultChars);
 
 }  // namespace valmora::mcp_server

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "valmora/json/json_member_selection.hpp"
 #include "valmora/product_api/domain/sort_order.hpp"
 
 namespace valmora::product_api {
@@ -28,6 +29,9 @@ struct ProductPricesCurrentDayQuery {
   std::optional<bool> group_by_vendor;
   std::optional<std::uint64_t> page;
   std::optional<std::uint64_t> size;
+  // What the page's text keeps of each item (select_item_fields); absent,
+  // every member. Never sent: the remote always answers whole items.
+  std::optional<json::MemberSelection> item_fields{};
 
   // A builder with every field unset.
   static ProductPricesCurrentDayQueryBuilder builder();

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "valmora/base/result.hpp"
+#include "valmora/json/json_member_selection.hpp"
 #include "valmora/json/json_reader.hpp"
 #include "valmora/product_api/domain/product_price_records.hpp"
 
@@ -15,6 +17,7 @@ namespace valmora::product_api {
 // follow one another: the same bytes as json::write_record of the page.
 struct CurrentDayProductPricesPageText {
   std::vector<std::string> pieces;
+  std::size_t items = 0;  // how many items the page holds
 
   std::size_t size() const noexcept;
   // The pieces joined, for tests and small pages.
@@ -25,10 +28,13 @@ struct CurrentDayProductPricesPageText {
 // into its text (json::transcode_record), without a record: so the page's
 // text grows while the body arrives, and the page is never held as records.
 // finish() gives the text exactly as writing the decoded page would give
-// it, or the error that decoding the whole body gives.
+// it, or the error that decoding the whole body gives. Given `item_fields`
+// (select_item_fields), each item's text keeps only the members they name;
+// the same bodies fail.
 class CurrentDayProductPricesPageTextReader {
  public:
-  CurrentDayProductPricesPageTextReader();
+  explicit CurrentDayProductPricesPageTextReader(
+      std::optional<json::MemberSelection> item_fields = std::nullopt);
   // The reader hands itself to its own page reader.
   CurrentDayProductPricesPageTextReader(const CurrentDayProductPricesPageTextReader&) = delete;
   CurrentDayProductPricesPageTextReader& operator=(const CurrentDayProductPricesPageTextReader&) =
@@ -45,6 +51,8 @@ class CurrentDayProductPricesPageTextReader {
 
   std::vector<std::string> items_text_;  // the pieces of the items' text written so far
   std::string piece_;                    // the piece being written
+  std::size_t items_ = 0;                // the items written so far
+  std::optional<json::MemberSelection> item_fields_;
   CurrentDayProductPricesPageReader page_;
 };
 

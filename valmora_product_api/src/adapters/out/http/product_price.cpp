@@ -1,5 +1,6 @@
 #include "valmora/product_api/adapters/out/http/product_price.hpp"
 
+#include <memory>
 #include <utility>
 
 #include "valmora/product_api/ports/product_price_source.hpp"
@@ -13,7 +14,8 @@ HttpProductPriceSource::HttpProductPriceSource(web_client::WebClient web_client,
     : web_client_(std::move(web_client)), path_(std::move(path)) {}
 
 template <class Reader>
-auto HttpProductPriceSource::fetch_read_by(const ProductPricesCurrentDayQuery& query) const {
+auto HttpProductPriceSource::fetch_read_by(const ProductPricesCurrentDayQuery& query,
+                                           std::shared_ptr<Reader> reader) const {
   using Value = typename decltype(std::declval<Reader&>().finish())::value_type;
   // Without branches the remote API has nothing to answer; say so before
   // the path is even looked at.
@@ -21,20 +23,21 @@ auto HttpProductPriceSource::fetch_read_by(const ProductPricesCurrentDayQuery& q
     return web_client::Fetch<Result<Value, ProductPriceError>>::ready(
         fail(ProductPriceError::invalid_query("branch_ids cannot be empty")));
   }
-  return web_client::fetch_read_as_it_arrives<ProductPriceError, Reader>(web_client_, path_,
-                                                                         query.to_query_params());
+  return web_client::fetch_read_as_it_arrives<ProductPriceError, Reader>(
+      web_client_, path_, query.to_query_params(), std::move(reader));
 }
 
 web_client::Fetch<Result<CurrentDayProductPricesPage, ProductPriceError>>
 HttpProductPriceSource::fetch_current_day_product_prices(
     const ProductPricesCurrentDayQuery& query) const {
-  return fetch_read_by<CurrentDayProductPricesPageReader>(query);
+  return fetch_read_by(query, std::make_shared<CurrentDayProductPricesPageReader>());
 }
 
 web_client::Fetch<Result<CurrentDayProductPricesPageText, ProductPriceError>>
 HttpProductPriceSource::fetch_current_day_product_prices_text(
     const ProductPricesCurrentDayQuery& query) const {
-  return fetch_read_by<CurrentDayProductPricesPageTextReader>(query);
+  return fetch_read_by(query,
+                       std::make_shared<CurrentDayProductPricesPageTextReader>(query.item_fields));
 }
 
 Result<CurrentDayProductPricesPage, ProductPriceError>

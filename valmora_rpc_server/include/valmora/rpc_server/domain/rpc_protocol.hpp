@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "valmora/base/result.hpp"
+#include "valmora/json/json_member_selection.hpp"
 #include "valmora/json/json_reader.hpp"
 #include "valmora/json/json_text_appender.hpp"
 #include "valmora/json/json_value.hpp"
@@ -20,6 +21,10 @@ struct RpcRequest {
   std::string method;
   // Absent when the member is missing or null.
   std::optional<json::JsonValue> params;
+  // What the result keeps of each item of a page of prices; absent, every
+  // member. Never read from a line: only the MCP front sets it, from its
+  // own `fields` argument.
+  std::optional<json::MemberSelection> item_fields{};
 
   friend bool operator==(const RpcRequest&, const RpcRequest&) = default;
 };
@@ -51,6 +56,10 @@ struct EncodedJson {
 // the compact JSON and may be called more than once.
 struct StreamedJson {
   std::function<void(json::JsonTextAppender&)> write;
+  // How many elements the result's one long list holds (a page's items, the
+  // vendor branches), so that a result too large to send can tell how many
+  // would fit; 0 for a result without one.
+  std::size_t list_length = 0;
 
   // Streamed results are alike when they write the same text.
   friend bool operator==(const StreamedJson& a, const StreamedJson& b);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "valmora/base/result.hpp"
@@ -27,7 +28,8 @@ class HttpProductPriceSource {
   fetch_current_day_product_prices(const ProductPricesCurrentDayQuery& query) const;
   // The same GET, with the page read straight into its text, item by item
   // as the body arrives (see CurrentDayProductPricesPageTextReader): the
-  // same failures, and on success the text that writing the page gives.
+  // same failures, and on success the text that writing the page gives
+  // (each item trimmed to the query's item_fields, when it names some).
   web_client::Fetch<Result<CurrentDayProductPricesPageText, ProductPriceError>>
   fetch_current_day_product_prices_text(const ProductPricesCurrentDayQuery& query) const;
   // fetch_current_day_product_prices(), waited for.
@@ -36,7 +38,8 @@ class HttpProductPriceSource {
 
  private:
   template <class Reader>
-  auto fetch_read_by(const ProductPricesCurrentDayQuery& query) const;
+  auto fetch_read_by(const ProductPricesCurrentDayQuery& query,
+                     std::shared_ptr<Reader> reader) const;
 
   web_client::WebClient web_client_;
   std::string path_;
