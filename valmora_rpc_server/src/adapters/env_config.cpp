@@ -99,7 +99,9 @@ Result<RpcServerConfig, ProcessError> RpcServerConfig::from_lookup(
     const EnvironmentLookup& lookup, Environment web_client_environment) {
   web_client::WebClientConfig client_config;
   client_config.environment = std::move(web_client_environment);
-  client_config.base_uri = text_or(lookup, "VALMORA_BASE_URI", kDefaultBaseUri);
+  std::optional<std::string> base_uri = lookup("VALMORA_BASE_URI");
+  const bool base_uri_is_default = !base_uri;
+  client_config.base_uri = base_uri ? std::move(*base_uri) : std::string(kDefaultBaseUri);
 
   std::uint64_t timeout_ms = 0;
   VALMORA_TRY_ASSIGN(timeout_ms, parse_u64_env(lookup, "VALMORA_TIMEOUT_MS", kDefaultTimeoutMs));
@@ -157,7 +159,7 @@ Result<RpcServerConfig, ProcessError> RpcServerConfig::from_lookup(
     if (!client) return fail(ProcessError{client.error().message(), std::nullopt});
   }
   return RpcServerConfig{std::move(client).value(), std::move(version_path), std::move(vendor_path),
-                         std::move(prices_path), max_concurrent_requests};
+                         std::move(prices_path),    max_concurrent_requests, base_uri_is_default};
 }
 
 Result<RpcServerConfig, ProcessError> RpcServerConfig::from_environment(

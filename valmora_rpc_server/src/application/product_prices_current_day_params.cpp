@@ -7,48 +7,57 @@
 #include <type_traits>
 #include <utility>
 
-#include "valmora/rpc_server/application/json_value_description.hpp"
-
 namespace valmora::rpc_server::application {
 namespace {
 
 using Params = ProductPricesCurrentDayParams;
 using Query = product_api::ProductPricesCurrentDayQuery;
+using Problem = ProductPricesParamsError::Problem;
 
-std::string invalid_type(const json::JsonValue& value, std::string_view expected) {
-  return "invalid type: " + describe_json_value(value) + ", expected " + std::string(expected);
+// The failure of a value of the wrong type; the caller names the member.
+Failure<ProductPricesParamsError> invalid_type(const json::JsonValue& value,
+                                               ParamsValueKind wanted) {
+  return fail(
+      ProductPricesParamsError{.problem = Problem::WrongType, .wanted = wanted, .got = value});
 }
 
-Result<std::vector<std::string>, std::string> decode_branch_ids(const json::JsonValue& value) {
-  if (!value.is_array()) return fail(invalid_type(value, "a sequence"));
+Result<std::vector<std::string>, ProductPricesParamsError> decode_branch_ids(
+    const json::JsonValue& value) {
+  if (!value.is_array()) return invalid_type(value, ParamsValueKind::BranchIdList);
   const json::JsonArray& elements = value.as_array();
   std::vector<std::string> branch_ids;
   branch_ids.reserve(elements.size());
   for (const json::JsonValue& element : elements) {
-    if (!element.is_string()) return fail(invalid_type(element, "a string"));
+    if (!element.is_string()) {
+      return fail(ProductPricesParamsError{.problem = Problem::WrongType,
+                                           .wanted = ParamsValueKind::Text,
+                                           .got = element,
+                                           .element = branch_ids.size()});
+    }
     branch_ids.push_back(element.as_string());
   }
   return branch_ids;
 }
 
-Result<std::string, std::string> decode_string(const json::JsonValue& value) {
-  if (!value.is_string()) return fail(invalid_type(value, "a string"));
+Result<std::string, ProductPricesParamsError> decode_string(const json::JsonValue& value) {
+  if (!value.is_string()) return invalid_type(value, ParamsValueKind::Text);
   return value.as_string();
 }
 
-Result<bool, std::string> decode_bool(const json::JsonValue& value) {
-  if (!value.is_bool()) return fail(invalid_type(value, "a boolean"));
+Result<bool, ProductPricesParamsError> decode_bool(const json::JsonValue& value) {
+  if (!value.is_bool()) return invalid_type(value, ParamsValueKind::Boolean);
   return value.as_bool();
 }
 
 // Only integers held exactly qualify: a negative one is the wrong value, a
 // double (even 5.0) the wrong type.
-Result<std::uint64_t, std::string> decode_u64(const json::JsonValue& value) {
+Result<std::uint64_t, ProductPricesParamsError> decode_u64(const json::JsonValue& value) {
   if (value.is_unsigned()) return value.as_unsigned();
   if (value.is_signed()) {
-    return fail("invalid value: " + describe_json_value(value) + ", expected u64");
+    return fail(ProductPricesParamsError{
+        .problem = Problem::Negative, .wanted = ParamsValueKind::WholeNumber, .got = value});
   }
-  return fail(invalid_type(value, "u64"));
+  return invalid_type(value, ParamsValueKind::WholeNumber);
 }
 
 template <class T>
@@ -76,13 +85,15 @@ struct ParamsMember {
 
   std::string_view wire_name;
   Field Params::*field;
-  Result<typename DecodedOf<Field>::type, std::string> (*decode)(const json::JsonValue&);
+  Result<typename DecodedOf<Field>::type, ProductPricesParamsError> (*decode)(
+      const json::JsonValue&);
   QueryField Query::*query_field;
 };
 template <class Field, class QueryField>
-ParamsMember(std::string_view, Field Params::*,
-             Result<typename DecodedOf<Field>::type, std::string> (*)(const json::JsonValue&),
-             QueryField Query::*) -> ParamsMember<Field, QueryField>;
+ParamsMember(
+    std::string_view, Field Params::*,
+    Result<typename DecodedOf<Field>::type, ProductPricesParamsError> (*)(const json::JsonValue&),
+    QueryField Query::*) -> ParamsMember<Field, QueryField>;
 
 // The one description of the params. The table order is the order of the
 // positional (array) form.
@@ -98,15 +109,22 @@ constexpr auto kParamsMembers = std::tuple{
     ParamsMember{"size", &Params::size, &decode_u64, &Query::size}};
 
 constexpr std::size_t kMemberCount = std::tuple_size_v<decltype(kParamsMembers)>;
+static_assert(kMemberCount == kProductPricesParamsCount);
 
-// Decodes the value of member I into `params`.
+// Decodes the value of member I into `params`; a failure names the member.
 template <std::size_t I>
-Result<void, std::string> decode_member(const json::JsonValue& value, Params& params) {
+Result<void, ProductPricesParamsError> decode_member(const json::JsonValue& value, Params& params) {
   constexpr const auto& member = std::get<I>(kParamsMembers);
   if constexpr (!member.kRequired) {
     if (value.is_null()) return {};
   }
-  VALMORA_TRY_ASSIGN(params.*member.field, member.decode(value));
+  auto decoded = member.decode(value);
+  if (!decoded) {
+    ProductPricesParamsError error = std::move(decoded).error();
+    error.member = member.wire_name;
+    return fail(std::move(error));
+  }
+  params.*member.field = std::move(decoded).value();
   return {};
 }
 
@@ -114,7 +132,7 @@ Result<void, std::string> decode_member(const json::JsonValue& value, Params& pa
 struct MemberRule {
   std::string_view name;
   bool required;
-  Result<void, std::string> (*decode)(const json::JsonValue& value, Params& params);
+  Result<void, ProductPricesParamsError> (*decode)(const json::JsonValue& value, Params& params);
 };
 
 constexpr std::array<MemberRule, kMemberCount> kMemberRules =
@@ -135,7 +153,7 @@ const MemberRule* find_rule(std::string_view name) {
 // Members are visited in their held (byte) order, so of two broken members
 // the one whose name sorts first is reported; a broken member is reported
 // before a missing required one.
-Result<Params, std::string> decode_named(const json::JsonObject& object) {
+Result<Params, ProductPricesParamsError> decode_named(const json::JsonObject& object) {
   Params params;
   std::array<bool, kMemberCount> seen{};
   for (const json::JsonMember& member : object) {
@@ -146,7 +164,8 @@ Result<Params, std::string> decode_named(const json::JsonObject& object) {
   }
   for (std::size_t index = 0; index < kMemberCount; ++index) {
     if (kMemberRules[index].required && !seen[index]) {
-      return fail("missing field `" + std::string(kMemberRules[index].name) + "`");
+      return fail(ProductPricesParamsError{.problem = Problem::Missing,
+                                           .member = kMemberRules[index].name});
     }
   }
   return params;
@@ -155,20 +174,15 @@ Result<Params, std::string> decode_named(const json::JsonObject& object) {
 // The elements present are decoded before the length is judged, so a broken
 // element is reported before a short or long array. Every member has its
 // place in this form, optional or not.
-Result<Params, std::string> decode_positional(const json::JsonArray& elements) {
+Result<Params, ProductPricesParamsError> decode_positional(const json::JsonArray& elements) {
   Params params;
   const std::size_t decodable = elements.size() < kMemberCount ? elements.size() : kMemberCount;
   for (std::size_t index = 0; index < decodable; ++index) {
     VALMORA_TRY(kMemberRules[index].decode(elements[index], params));
   }
-  if (elements.size() < kMemberCount) {
-    return fail("invalid length " + std::to_string(elements.size()) +
-                ", expected struct ProductPricesCurrentDayParams with " +
-                std::to_string(kMemberCount) + " elements");
-  }
-  if (elements.size() > kMemberCount) {
-    return fail("invalid length " + std::to_string(elements.size()) +
-                ", expected fewer elements in array");
+  if (elements.size() != kMemberCount) {
+    return fail(
+        ProductPricesParamsError{.problem = Problem::WrongLength, .length = elements.size()});
   }
   return params;
 }
@@ -192,11 +206,18 @@ void move_into_query(Field& field, QueryField& query_field) {
 
 }  // namespace
 
-Result<ProductPricesCurrentDayParams, std::string> decode_product_prices_current_day_params(
+Result<ProductPricesCurrentDayParams, ProductPricesParamsError> read_product_prices_params(
     const json::JsonValue& params) {
   if (params.is_object()) return decode_named(params.as_object());
   if (params.is_array()) return decode_positional(params.as_array());
-  return fail(invalid_type(params, "struct ProductPricesCurrentDayParams"));
+  return invalid_type(params, ParamsValueKind::Params);
+}
+
+Result<ProductPricesCurrentDayParams, std::string> decode_product_prices_current_day_params(
+    const json::JsonValue& params) {
+  auto decoded = read_product_prices_params(params);
+  if (!decoded) return fail(json_rpc_decoder_message(decoded.error()));
+  return std::move(decoded).value();
 }
 
 product_api::ProductPricesCurrentDayQuery to_query(ProductPricesCurrentDayParams&& params) {
@@ -209,13 +230,25 @@ product_api::ProductPricesCurrentDayQuery to_query(ProductPricesCurrentDayParams
   return query;
 }
 
+Result<product_api::ProductPricesCurrentDayQuery, ProductPricesParamsError>
+check_product_prices_params(const std::optional<json::JsonValue>& params) {
+  if (!params || params->is_null()) return fail(ProductPricesParamsError{});
+  auto decoded = read_product_prices_params(*params);
+  if (!decoded) return fail(std::move(decoded).error());
+  if (decoded->branch_ids.empty()) {
+    return fail(ProductPricesParamsError{.problem = Problem::NoBranchIds,
+                                         .member = std::get<0>(kParamsMembers).wire_name,
+                                         .wanted = ParamsValueKind::BranchIdList,
+                                         .got = json::JsonValue(json::JsonArray{})});
+  }
+  return to_query(std::move(decoded).value());
+}
+
 Result<product_api::ProductPricesCurrentDayQuery, std::string> product_prices_query_from_params(
     const std::optional<json::JsonValue>& params) {
-  if (!params || params->is_null()) return fail(std::string(kMissingParamsMessage));
-  auto decoded = decode_product_prices_current_day_params(*params);
-  if (!decoded) return fail(std::string(kInvalidParamsPrefix) + std::move(decoded).error());
-  if (decoded->branch_ids.empty()) return fail(std::string(kEmptyBranchIdsMessage));
-  return to_query(std::move(decoded).value());
+  auto query = check_product_prices_params(params);
+  if (!query) return fail(json_rpc_message(query.error()));
+  return std::move(query).value();
 }
 
 }  // namespace valmora::rpc_server::application

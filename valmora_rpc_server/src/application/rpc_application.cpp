@@ -18,29 +18,35 @@ domain::EncodedJson version_result(std::string version) {
 
 domain::StreamedJson vendors_result(std::vector<vendor_api::Vendor>&& vendors) {
   auto held = std::make_shared<const std::vector<vendor_api::Vendor>>(std::move(vendors));
-  return domain::StreamedJson{[held](json::JsonTextAppender& out) {
+  domain::StreamedJson result{[held](json::JsonTextAppender& out) {
     out.raw(R"({"vendors":)");
     json::write_records(out, *held);
     out.raw("}");
   }};
+  result.list_length = held->size();
+  return result;
 }
 
 domain::StreamedJson product_prices_result(product_api::CurrentDayProductPricesPage&& page) {
   auto held = std::make_shared<const product_api::CurrentDayProductPricesPage>(std::move(page));
-  return domain::StreamedJson{[held](json::JsonTextAppender& out) {
+  domain::StreamedJson result{[held](json::JsonTextAppender& out) {
     out.raw(R"({"product_prices":)");
     json::write_record(out, *held);
     out.raw("}");
   }};
+  result.list_length = held->content.size();
+  return result;
 }
 
 domain::StreamedJson product_prices_result(product_api::CurrentDayProductPricesPageText&& page) {
   auto held = std::make_shared<const product_api::CurrentDayProductPricesPageText>(std::move(page));
-  return domain::StreamedJson{[held](json::JsonTextAppender& out) {
+  domain::StreamedJson result{[held](json::JsonTextAppender& out) {
     out.raw(R"({"product_prices":)");
     for (const std::string& piece : held->pieces) out.piece(piece);
     out.raw("}");
   }};
+  result.list_length = held->items;
+  return result;
 }
 
 domain::RpcResponse success_response(json::JsonValue id, domain::RpcResult result) {

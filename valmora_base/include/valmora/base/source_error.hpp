@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include "valmora/base/error_status_answer.hpp"
 
 namespace valmora {
 
@@ -26,6 +29,9 @@ struct SourceError {
 
   Kind kind = Kind::NotFound;
   std::string text;  // the detail, already flattened from the lower-level failure
+  // A source that is unavailable because the remote answered with an error
+  // status (404 aside) keeps that answer here; message() never shows it.
+  std::optional<ErrorStatusAnswer> error_status{};
 
   static SourceError not_found() { return {Kind::NotFound, {}}; }
   static SourceError invalid_query(std::string detail) requires kChecksQueries {
@@ -36,6 +42,9 @@ struct SourceError {
   }
   static SourceError source_unavailable(std::string detail) {
     return {Kind::SourceUnavailable, std::move(detail)};
+  }
+  static SourceError source_unavailable(std::string detail, ErrorStatusAnswer answer) {
+    return {Kind::SourceUnavailable, std::move(detail), std::move(answer)};
   }
 
   // The only rendering users see: the subject and the words of the kind,

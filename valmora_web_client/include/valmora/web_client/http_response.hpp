@@ -14,11 +14,14 @@ struct HttpResponse {
   // from the standard phrase of the status (non-printable bytes escaped), else
   // the standard phrase, else "<unknown status code>".
   std::string reason;
-  url::Url url;      // the URL that gave this response
-  std::string body;  // the bytes of the body, as far as they arrived
+  url::Url url;  // the URL that gave this response
+  // The bytes of the body, as far as they arrived; of an error status (400
+  // to 599) only the first kMaxErrorBodyBytes, the rest left unread.
+  std::string body;
   // The head arrived but the body did not arrive whole (connection lost,
   // total time-out): `body` must not be used.
   bool body_failed = false;
+  std::string content_type{};  // as sent; empty when no Content-Type came
 
   bool is_client_error() const noexcept { return status >= 400 && status <= 499; }
   bool is_server_error() const noexcept { return status >= 500 && status <= 599; }

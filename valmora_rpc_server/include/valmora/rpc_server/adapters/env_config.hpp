@@ -41,6 +41,9 @@ struct RpcServerConfig {
   std::string vendor_path;
   std::string product_prices_current_day_path;
   std::uint64_t max_concurrent_requests = kDefaultMaxConcurrentRequests;
+  // VALMORA_BASE_URI was not set at all, so the web client asks
+  // kDefaultBaseUri.
+  bool base_uri_is_default = false;
 
   // Reads the server's variables from `environment` and builds the web
   // client, which reads its trust anchors and proxies there too. The first

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "valmora/base/result.hpp"
+#include "valmora/rpc_server/application/failure_words.hpp"
 #include "valmora/vendor_api/domain/vendor.hpp"
 #include "valmora/vendor_api/domain/vendor_error.hpp"
 #include "valmora/web_client/fetch.hpp"
@@ -23,24 +24,27 @@ concept VendorsUseCase = requires(const UseCase& use_case) {
 };
 
 // Answers "vendor.get" from the vendor API client: the branches as the
-// client returned them (same elements, same order), or the message of the
-// client's error.
+// client returned them (same elements, same order), or the client's error
+// in the words of the front (by default its message).
 template <VendorsUseCase UseCase>
 class VendorApiGateway {
  public:
-  explicit VendorApiGateway(UseCase use_case) : use_case_(std::move(use_case)) {}
+  explicit VendorApiGateway(UseCase use_case,
+                            application::SourceWords words = &application::json_rpc_source_message)
+      : use_case_(std::move(use_case)), words_(std::move(words)) {}
 
   web_client::Fetch<Result<std::vector<vendor_api::Vendor>, std::string>> fetch_vendor() const {
     return use_case_.fetch().then(
-        [](Result<std::vector<vendor_api::Vendor>, vendor_api::VendorError> vendors)
+        [words = words_](Result<std::vector<vendor_api::Vendor>, vendor_api::VendorError> vendors)
             -> Result<std::vector<vendor_api::Vendor>, std::string> {
-          if (!vendors) return fail(vendors.error().message());
+          if (!vendors) return fail(words(application::source_failure(std::move(vendors).error())));
           return std::move(vendors).value();
         });
   }
 
  private:
   UseCase use_case_;
+  application::SourceWords words_;
 };
 
 }  // namespace valmora::rpc_server::adapters

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "valmora/base/result.hpp"
+#include "valmora/rpc_server/application/failure_words.hpp"
 #include "valmora/version_api/domain/version.hpp"
 #include "valmora/version_api/domain/version_error.hpp"
 #include "valmora/web_client/fetch.hpp"
@@ -21,24 +22,27 @@ concept VersionUseCase = requires(const UseCase& use_case) {
 };
 
 // Answers "version.get" from the version API client: the version's text, or
-// the message of the client's error, so that the application never sees the
-// client's error type.
+// the client's error in the words of the front (by default its message), so
+// that the application never sees the client's error type.
 template <VersionUseCase UseCase>
 class VersionApiGateway {
  public:
-  explicit VersionApiGateway(UseCase use_case) : use_case_(std::move(use_case)) {}
+  explicit VersionApiGateway(UseCase use_case,
+                             application::SourceWords words = &application::json_rpc_source_message)
+      : use_case_(std::move(use_case)), words_(std::move(words)) {}
 
   web_client::Fetch<Result<std::string, std::string>> fetch_version() const {
     return use_case_.fetch().then(
-        [](Result<version_api::Version, version_api::VersionError> version)
+        [words = words_](Result<version_api::Version, version_api::VersionError> version)
             -> Result<std::string, std::string> {
-          if (!version) return fail(version.error().message());
+          if (!version) return fail(words(application::source_failure(std::move(version).error())));
           return std::move(version).value().value;
         });
   }
 
  private:
   UseCase use_case_;
+  application::SourceWords words_;
 };
 
 }  // namespace valmora::rpc_server::adapters

@@ -9,6 +9,7 @@
 #include "valmora/base/result.hpp"
 #include "valmora/json/json_value.hpp"
 #include "valmora/product_api/domain/product_prices_current_day_query.hpp"
+#include "valmora/rpc_server/application/product_prices_params_error.hpp"
 #include "valmora/rpc_server/application/rpc_sort_order.hpp"
 
 namespace valmora::rpc_server::application {
@@ -31,9 +32,12 @@ struct ProductPricesCurrentDayParams {
 };
 
 // Decodes the params value of a request, either an object with named members
-// or an array by position. On failure the text is the decoder message that
-// the client is shown (without the method's prefix). An empty "branchIds"
-// list decodes; refusing it is the caller's check.
+// or an array by position. An empty "branchIds" list decodes; refusing it is
+// the caller's check.
+Result<ProductPricesCurrentDayParams, ProductPricesParamsError> read_product_prices_params(
+    const json::JsonValue& params);
+// The same, failing with the decoder message that a JSON-RPC client is shown
+// (without the method's prefix).
 Result<ProductPricesCurrentDayParams, std::string> decode_product_prices_current_day_params(
     const json::JsonValue& params);
 
@@ -50,7 +54,10 @@ inline constexpr std::string_view kEmptyBranchIdsMessage =
 
 // The checks of the prices method in their order: params present (absent
 // covers a null value), decodable, at least one branch id. Yields the query,
-// or the message of the first check that fails.
+// or what is wrong by the first check that fails.
+Result<product_api::ProductPricesCurrentDayQuery, ProductPricesParamsError>
+check_product_prices_params(const std::optional<json::JsonValue>& params);
+// The same, failing with the JSON-RPC server's message (json_rpc_message).
 Result<product_api::ProductPricesCurrentDayQuery, std::string> product_prices_query_from_params(
     const std::optional<json::JsonValue>& params);
 

@@ -8,6 +8,7 @@
 #include "valmora/json/json_value.hpp"
 #include "valmora/product_api/domain/product_price_records.hpp"
 #include "valmora/product_api/domain/product_prices_page_text.hpp"
+#include "valmora/rpc_server/application/failure_words.hpp"
 #include "valmora/rpc_server/application/product_prices_current_day_params.hpp"
 #include "valmora/rpc_server/application/rpc_application_builder.hpp"
 #include "valmora/rpc_server/domain/rpc_protocol.hpp"
@@ -52,8 +53,9 @@ class RpcApplication<NoGateway, NoGateway, NoGateway> {
 
 // The request handler of the server: matches the method name exactly, checks
 // the parameters of the prices method, calls the one gateway of the method
-// and turns its outcome into the response. It holds its gateways and nothing
-// else, so no request leaves a trace for the next one.
+// and turns its outcome into the response. It holds its gateways and the
+// words of its parameter errors and nothing else, so no request leaves a
+// trace for the next one.
 template <ports::VersionGateway VersionGatewayT, ports::VendorGateway VendorGatewayT,
           ports::ProductPricesGateway ProductPricesGatewayT>
 class RpcApplication<VersionGatewayT, VendorGatewayT, ProductPricesGatewayT> {
@@ -81,11 +83,14 @@ class RpcApplication<VersionGatewayT, VendorGatewayT, ProductPricesGatewayT> {
     }
     if (request.method == kProductPricesCurrentDayGetMethod) {
       // A request that fails a check never reaches the gateway.
-      auto query = product_prices_query_from_params(request.params);
+      auto query = check_product_prices_params(request.params);
       if (!query) {
         return ResponseFetch::ready(
-            domain::RpcResponse::invalid_params(std::move(id), std::move(query).error()));
+            domain::RpcResponse::invalid_params(std::move(id), params_words_(query.error())));
       }
+      // Items are trimmed as their text is read: a records-only gateway
+      // gives them whole.
+      query->item_fields = std::move(request.item_fields);
       // The page's records, or its text where the gateway can give it so.
       auto answer = [id = std::move(id)](auto page) mutable {
         if (!page) return gateway_error_response(std::move(id), std::move(page).error());
@@ -111,9 +116,11 @@ class RpcApplication<VersionGatewayT, VendorGatewayT, ProductPricesGatewayT> {
 
   using Gateways = RpcGateways<VersionGatewayT, VendorGatewayT, ProductPricesGatewayT>;
 
-  explicit RpcApplication(Gateways gateways) : gateways_(std::move(gateways)) {}
+  RpcApplication(Gateways gateways, ParamsWords params_words)
+      : gateways_(std::move(gateways)), params_words_(std::move(params_words)) {}
 
   Gateways gateways_;
+  ParamsWords params_words_;
 };
 
 }  // namespace valmora::rpc_server::application

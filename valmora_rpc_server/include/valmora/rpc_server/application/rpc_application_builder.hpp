@@ -3,6 +3,7 @@
 #include <concepts>
 #include <utility>
 
+#include "valmora/rpc_server/application/failure_words.hpp"
 #include "valmora/rpc_server/ports/product_prices_gateway.hpp"
 #include "valmora/rpc_server/ports/vendor_gateway.hpp"
 #include "valmora/rpc_server/ports/version_gateway.hpp"
@@ -33,6 +34,8 @@ class RpcApplication<NoGateway, NoGateway, NoGateway>;
 // builder's type (which gateways it holds), so a step out of order, a second
 // gateway of a kind, or build() before all three gateways are given does not
 // compile. Every step consumes the builder and returns the next stage.
+// build() may be given the words of the prices method's parameter errors
+// (the JSON-RPC server's by default).
 template <class VersionGatewayT = NoGateway, class VendorGatewayT = NoGateway,
           class ProductPricesGatewayT = NoGateway>
 class RpcApplicationBuilder {
@@ -63,10 +66,11 @@ class RpcApplicationBuilder {
         {std::move(gateways_.version), std::move(gateways_.vendor), std::move(gateway)});
   }
 
-  [[nodiscard]] RpcApplication<VersionGatewayT, VendorGatewayT, ProductPricesGatewayT> build() &&
+  [[nodiscard]] RpcApplication<VersionGatewayT, VendorGatewayT, ProductPricesGatewayT> build(
+      ParamsWords params_words = &json_rpc_message) &&
       requires(kHasVersion&& kHasVendor&& kHasProductPrices) {
     return RpcApplication<VersionGatewayT, VendorGatewayT, ProductPricesGatewayT>(
-        std::move(gateways_));
+        std::move(gateways_), std::move(params_words));
   }
 
  private:
