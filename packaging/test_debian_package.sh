@@ -92,12 +92,27 @@ done
 port=$(awk '/^listening on/ {print $3}' "$work/stand_in.out")
 [ -n "$port" ] || fail "the local price API did not say which port it listens on"
 
-# The answer of an unpacked server to its last line.
+# An unpacked server against the unpacked local price API, without proxies.
+run_unpacked() {
+  env -u HTTPS_PROXY -u https_proxy -u HTTP_PROXY -u http_proxy -u ALL_PROXY -u all_proxy \
+    VALMORA_BASE_URI="https://127.0.0.1:$port/" SSL_CERT_FILE="$work/ca.pem" VALMORA_TIMEOUT_MS=10000 \
+    timeout 30 "$@"
+}
+
+# The answer of an unpacked server to its last line. Its input stays open
+# until every line is answered: the MCP server abandons the calls still in
+# flight at the end of its input.
 ask() {
-  printf '%s\n' "${@:2}" |
-    env -u HTTPS_PROXY -u https_proxy -u HTTP_PROXY -u http_proxy -u ALL_PROXY -u all_proxy \
-      VALMORA_BASE_URI="https://127.0.0.1:$port/" SSL_CERT_FILE="$work/ca.pem" VALMORA_TIMEOUT_MS=10000 \
-      timeout 30 "$1" | tail -n 1
+  local out="$work/answers"
+  : >"$out"
+  {
+    printf '%s\n' "${@:2}"
+    for _ in $(seq 300); do
+      [ "$(wc -l <"$out")" -ge $(($# - 1)) ] && break
+      sleep 0.1
+    done
+  } | run_unpacked "$1" >"$out" || return
+  tail -n 1 "$out"
 }
 
 answer=$(ask "$server" '{"jsonrpc":"2.0","id":1,"method":"version.get"}') ||

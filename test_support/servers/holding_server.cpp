@@ -23,6 +23,10 @@ namespace {
 // answers the streams whose hold has ended.
 constexpr int kHttp2StepMs = 10;
 
+// An HTTP/1.1 connection watches for its peer's close in steps this long
+// while it holds an answer.
+constexpr std::chrono::milliseconds kHttp1WatchStep{10};
+
 std::unique_ptr<ServerTls> tls_for(HoldingProtocol protocol) {
   const TestPki& pki = test_pki();
   switch (protocol) {
@@ -131,9 +135,9 @@ std::string HoldingServer::url(std::string_view path) const {
   return out;
 }
 
-void HoldingServer::answer_at(std::string path, std::string body, Hold hold) {
+void HoldingServer::answer_at(std::string path, std::string body, Hold hold, std::string headers) {
   const std::lock_guard<std::mutex> lock(mutex_);
-  routes_.insert_or_assign(std::move(path), Route{200, std::move(body), hold});
+  routes_.insert_or_assign(std::move(path), Route{200, std::move(body), hold, std::move(headers)});
 }
 
 std::size_t HoldingServer::most_held_at_once() const {
@@ -159,9 +163,42 @@ void HoldingServer::end_hold() {
   --held_;
 }
 
+void HoldingServer::let_go() {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    ++let_goes_;
+  }
+  changed_.notify_all();
+}
+
+std::size_t HoldingServer::abandoned() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return abandoned_;
+}
+
+bool HoldingServer::wait_for_held(std::size_t count, std::chrono::milliseconds patience) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return changed_.wait_for(lock, patience, [&] { return most_held_ >= count; });
+}
+
+bool HoldingServer::wait_for_abandoned(std::size_t count, std::chrono::milliseconds patience) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return changed_.wait_for(lock, patience, [&] { return abandoned_ >= count; });
+}
+
+void HoldingServer::note_abandoned(std::size_t requests) {
+  if (requests == 0) return;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    abandoned_ += requests;
+  }
+  changed_.notify_all();
+}
+
 bool HoldingServer::released(const Hold& hold, Clock::time_point since) const {
   return closing_ || (hold.at_once > 0 && most_held_ >= hold.at_once) ||
-         Clock::now() >= since + hold.at_most;
+         (hold.let_goes > 0 && let_goes_ >= hold.let_goes) ||
+         (hold.let_goes == 0 && Clock::now() >= since + hold.at_most);
 }
 
 bool HoldingServer::released_now(const Hold& hold, Clock::time_point since) const {
@@ -169,9 +206,43 @@ bool HoldingServer::released_now(const Hold& hold, Clock::time_point since) cons
   return released(hold, since);
 }
 
-void HoldingServer::wait_for_release(const Hold& hold, Clock::time_point since) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait_until(lock, since + hold.at_most, [&] { return released(hold, since); });
+bool HoldingServer::wait_for_release(LoopbackConnection& connection, const Hold& hold,
+                                     Clock::time_point since) {
+  while (!released_now(hold, since)) {
+    if (connection.wait_for_close(kHttp1WatchStep)) return false;
+  }
+  return true;
+}
+
+bool HoldingServer::wait_for_let_goes(LoopbackConnection& connection, std::size_t count) {
+  const auto reached = [&] {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return closing_ || let_goes_ >= count;
+  };
+  while (!reached()) {
+    if (connection.wait_for_close(kHttp1WatchStep)) return false;
+  }
+  return true;
+}
+
+bool HoldingServer::send_http1_answer(LoopbackConnection& connection, const Route& route) {
+  const std::string response = http_response(status_line(route.status), route.body,
+                                             "Content-Type: application/json\r\n" + route.headers);
+  const std::size_t pieces = std::max<std::size_t>(route.hold.pieces, 1);
+  const std::size_t piece_size = route.body.size() / pieces;
+  std::size_t sent = response.size() - route.body.size() + piece_size;
+  if (pieces == 1) sent = response.size();
+  if (!connection.send(std::string_view(response).substr(0, sent))) return false;
+  for (std::size_t piece = 1; piece < pieces; ++piece) {
+    if (!wait_for_let_goes(connection, piece)) {
+      note_abandoned(1);
+      return false;
+    }
+    const std::size_t end = piece + 1 == pieces ? response.size() : sent + piece_size;
+    if (!connection.send(std::string_view(response).substr(sent, end - sent))) return false;
+    sent = end;
+  }
+  return true;
 }
 
 void HoldingServer::serve_http1(LoopbackConnection& connection) {
@@ -180,9 +251,13 @@ void HoldingServer::serve_http1(LoopbackConnection& connection) {
     if (!request) return;
     const Clock::time_point since = Clock::now();
     const Route route = begin_hold(request->path);
-    wait_for_release(route.hold, since);
+    const bool peer_stayed = wait_for_release(connection, route.hold, since);
     end_hold();
-    if (!connection.send(http_response(status_line(route.status), route.body))) return;
+    if (!peer_stayed) {
+      note_abandoned(1);
+      return;
+    }
+    if (!send_http1_answer(connection, route)) return;
   }
 }
 
@@ -211,6 +286,7 @@ void HoldingServer::serve_http2(LoopbackConnection& socket) {
         continue;
       }
       end_hold();
+      if (reset) note_abandoned(1);
       if (!reset) {
         const std::string& body = streams.bodies[it->id] = it->route.body;
         // A stream that the peer resets meanwhile just takes no answer.
@@ -227,6 +303,9 @@ void HoldingServer::serve_http2(LoopbackConnection& socket) {
     }
   }
   for (std::size_t i = 0; i < held.size(); ++i) end_hold();
+  // Streams still held when the connection ends were given up, unless the
+  // server itself is going.
+  if (!socket.stopping()) note_abandoned(held.size());
   nghttp2_session_del(session);
 }
 

@@ -16,10 +16,15 @@ JSON-RPC 2.0, one per line; standard output carries nothing else.
 )";
 
 constexpr std::string_view kHelpOutro =
-    R"(VALMORA_MAX_CONCURRENT_REQUESTS counts tool calls only.
+    R"(Read after those, by this program only:
+  VALMORA_MCP_MAX_RESULT_CHARS     longest tool result, in characters of its
+                                   text, 0: none (100000); a longer one is a
+                                   tool error that says what would fit
+VALMORA_MAX_CONCURRENT_REQUESTS counts tool calls only.
 
-Exit status: 0 when standard input has ended; 1 for a bad setting (reported
-on standard error), or a failed read or write.
+Exit status: 0 when standard input has ended (calls still in flight are
+abandoned); 1 for a bad setting (reported on standard error), or a failed
+read or write.
 
 Full documentation: man valmora_mcp_server
 )";

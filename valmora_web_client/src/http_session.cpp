@@ -11,6 +11,7 @@
 #include "reason_phrase.hpp"
 #include "secret_redaction.hpp"
 #include "valmora/base/ascii.hpp"
+#include "valmora/base/error_status_answer.hpp"
 #include "valmora/web_client/content_codings.hpp"
 
 namespace valmora::web_client {
@@ -26,10 +27,6 @@ constexpr unsigned kMaxRedirects = 10;
 constexpr long kReceiveBufferSize = 512L * 1024L;
 
 constexpr std::size_t kIdleConnectionsPerTransfer = 4;
-
-// The longest wait for the network in one drive, so that a caller waiting
-// on more than the network gets a turn now and then.
-constexpr int kLongestWaitMs = 1000;
 
 // A body larger than this still arrives whole; it is just not reserved ahead.
 constexpr curl_off_t kLargestReservation = curl_off_t{64} << 20;
@@ -96,6 +93,7 @@ void HttpSession::Transfer::start_hop() {
   tls_connection.clear();
   cause.clear();
   body_over_limit = false;
+  error_body_cut = false;
   awaiting_status_line = true;
   head_complete = false;
   discard_body = false;
@@ -190,6 +188,7 @@ HttpSession::Transfer* HttpSession::acquire_transfer() {
 }
 
 void HttpSession::release_transfer(Transfer& transfer) {
+  transfer.id = kNoGet;
   transfer.done = nullptr;
   transfer.body_pieces = nullptr;
   transfer.target.reset();
@@ -343,48 +342,102 @@ GetOutcome HttpSession::get(const url::Url& target, BodyPieces body_pieces) {
   start_locked(
       target, [&outcome](GetOutcome&& ended) { outcome = std::move(ended); },
       std::move(body_pieces));
-  while (!outcome) drive_locked(-1);
+  while (!outcome) drive_locked(-1, kLongestDriveWait);
   return std::move(*outcome);
 }
 
-void HttpSession::start_get(url::Url target, GetDone done, BodyPieces body_pieces) {
+GetId HttpSession::start_get(url::Url target, GetDone done, BodyPieces body_pieces) {
   const std::lock_guard<std::mutex> lock(mutex_);
-  start_locked(std::move(target), std::move(done), std::move(body_pieces));
+  return start_locked(std::move(target), std::move(done), std::move(body_pieces));
 }
 
-void HttpSession::drive(int wake_fd) {
+void HttpSession::drive(int wake_fd, std::chrono::milliseconds longest_wait) {
   const std::lock_guard<std::mutex> lock(mutex_);
-  drive_locked(wake_fd);
+  drive_locked(wake_fd, longest_wait);
 }
 
-void HttpSession::start_locked(url::Url target, GetDone done, BodyPieces body_pieces) {
+HttpSession::Transfer* HttpSession::running_transfer(GetId get) const {
+  if (get == kNoGet) return nullptr;
+  for (const auto& transfer : transfers_) {
+    if (transfer->id == get) return transfer.get();
+  }
+  return nullptr;
+}
+
+void HttpSession::cancel_get(GetId get) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  Transfer* const transfer = running_transfer(get);
+  if (transfer == nullptr) return;
+  // Taken out before its end, the handle's connection is closed, so that the
+  // remote sees the GET go and no later GET finds the rest of its response
+  // on it; an HTTP/2 connection that other GETs still use stays, with this
+  // stream reset (libcurl queues the reset for the connection's next
+  // frames). The option holds for this removal only.
+  CURL* const curl = transfer->curl.get();
+  (void)curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+  curl_multi_remove_handle(multi_.get(), curl);
+  (void)curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, observer_ ? 1L : 0L);
+  release_transfer(*transfer);
+}
+
+std::optional<GetProgress> HttpSession::get_progress(GetId get) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  Transfer* const transfer = running_transfer(get);
+  if (transfer == nullptr) return std::nullopt;
+  if (!transfer->sent) {
+    // libcurl counts the bytes of a request once it is handed to the
+    // connection; a response head means the same.
+    long request_bytes = 0;
+    transfer->sent =
+        transfer->head_complete || (curl_easy_getinfo(transfer->curl.get(), CURLINFO_REQUEST_SIZE,
+                                                      &request_bytes) == CURLE_OK &&
+                                    request_bytes > 0);
+  }
+  GetProgress progress{transfer->sent, transfer->body_bytes, std::nullopt};
+  if (transfer->head_complete && !transfer->discard_body && !transfer->content_coded) {
+    curl_off_t announced = -1;
+    curl_easy_getinfo(transfer->curl.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    if (announced >= 0) progress.body_length = static_cast<std::uint64_t>(announced);
+  }
+  return progress;
+}
+
+GetId HttpSession::start_locked(url::Url target, GetDone done, BodyPieces body_pieces) {
   if (!is_requestable(target)) {
-    return fail_unsent(std::move(target), HttpError::Kind::Builder,
-                       "not an http or https URL with a host", done);
+    fail_unsent(std::move(target), HttpError::Kind::Builder, "not an http or https URL with a host",
+                done);
+    return kNoGet;
   }
   if (always_fails_) {
-    return fail_unsent(std::move(target), HttpError::Kind::Request,
-                       "a time-out of 0 ms lets no request through", done);
+    fail_unsent(std::move(target), HttpError::Kind::Request,
+                "a time-out of 0 ms lets no request through", done);
+    return kNoGet;
   }
   if (const std::optional<std::string> cause = unusable_proxy(target)) {
-    return fail_unsent(std::move(target), HttpError::Kind::Request, *cause, done);
+    fail_unsent(std::move(target), HttpError::Kind::Request, *cause, done);
+    return kNoGet;
   }
   Transfer* const transfer = acquire_transfer();
   if (transfer == nullptr) {
-    return fail_unsent(std::move(target), HttpError::Kind::Request, "out of memory", done);
+    fail_unsent(std::move(target), HttpError::Kind::Request, "out of memory", done);
+    return kNoGet;
   }
   transfer->target = std::move(target);
   transfer->redirected.reset();
   transfer->redirects = 0;
   transfer->resent = false;
+  transfer->sent = false;
   transfer->started = std::chrono::steady_clock::now();
   if (!send_hop(*transfer, total_timeout_ms_)) {
     url::Url unsent = std::move(*transfer->target);
     release_transfer(*transfer);
-    return fail_unsent(std::move(unsent), HttpError::Kind::Request, "out of memory", done);
+    fail_unsent(std::move(unsent), HttpError::Kind::Request, "out of memory", done);
+    return kNoGet;
   }
+  transfer->id = ++last_get_id_;
   transfer->done = std::move(done);
   transfer->body_pieces = std::move(body_pieces);
+  return transfer->id;
 }
 
 bool HttpSession::send_hop(Transfer& transfer, long timeout_ms, bool fresh_connection) {
@@ -403,14 +456,16 @@ bool HttpSession::send_hop(Transfer& transfer, long timeout_ms, bool fresh_conne
   return curl_multi_add_handle(multi_.get(), transfer.curl.get()) == CURLM_OK;
 }
 
-void HttpSession::drive_locked(int wake_fd) {
+void HttpSession::drive_locked(int wake_fd, std::chrono::milliseconds longest_wait) {
   int running = 0;
   // A GET just started, or one whose data is already here, needs no wait.
   (void)curl_multi_perform(multi_.get(), &running);
   if (settle_finished() > 0) return;
   curl_waitfd wake{wake_fd, CURL_WAIT_POLLIN, 0};
   const unsigned extra = wake_fd >= 0 ? 1U : 0U;
-  (void)curl_multi_poll(multi_.get(), extra > 0 ? &wake : nullptr, extra, kLongestWaitMs, nullptr);
+  const auto wait_ms = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(
+      longest_wait.count(), 0, std::numeric_limits<int>::max()));
+  (void)curl_multi_poll(multi_.get(), extra > 0 ? &wake : nullptr, extra, wait_ms, nullptr);
   (void)curl_multi_perform(multi_.get(), &running);
   settle_finished();
 }
@@ -518,7 +573,7 @@ std::optional<GetOutcome> HttpSession::settle_hop(Transfer& transfer, CURLcode c
 
   const auto status = static_cast<std::uint16_t>(std::clamp(transfer.status, 0L, 999L));
   std::string reason = display_reason_phrase(status, transfer.sent_reason);
-  const bool body_failed = code != CURLE_OK;
+  const bool body_failed = code != CURLE_OK && !transfer.error_body_cut;
   if (status >= 400 && status <= 599) {
     if (settings_.verbose) {
       write_diagnostic(error_status_line(transfer.current_url(), status, reason, transfer.body));
@@ -532,8 +587,11 @@ std::optional<GetOutcome> HttpSession::settle_hop(Transfer& transfer, CURLcode c
                            : libcurl_cause(transfer, code));
   }
   url::Url url = std::move(transfer.redirected ? *transfer.redirected : *transfer.target);
-  return HttpResponse{status, std::move(reason), std::move(url), std::move(transfer.body),
-                      body_failed};
+  const char* sent_type = nullptr;
+  (void)curl_easy_getinfo(transfer.curl.get(), CURLINFO_CONTENT_TYPE, &sent_type);
+  std::string content_type = sent_type != nullptr ? std::string(sent_type) : std::string();
+  return HttpResponse{status,      std::move(reason),      std::move(url), std::move(transfer.body),
+                      body_failed, std::move(content_type)};
 }
 
 std::size_t HttpSession::on_header(char* data, std::size_t size, std::size_t count, void* user) {
@@ -624,6 +682,19 @@ std::size_t HttpSession::on_body(char* data, std::size_t size, std::size_t count
     transfer.body_over_limit = true;
     return 0;
   }
+  // Of an error status only the start is read, which is where its reason
+  // is: the transfer ends there, and the response keeps what came.
+  const bool error_status = transfer.status >= 400 && transfer.status <= 599;
+  if (error_status && length > kMaxErrorBodyBytes - transfer.body.size()) {
+    try {
+      transfer.body.append(data, kMaxErrorBodyBytes - transfer.body.size());
+    } catch (...) {
+      return 0;  // out of memory: the body fails
+    }
+    transfer.body_bytes += length;
+    transfer.error_body_cut = true;
+    return 0;
+  }
   transfer.body_bytes += length;
   try {
     if (transfer.body_handed_on) {
@@ -635,7 +706,9 @@ std::size_t HttpSession::on_body(char* data, std::size_t size, std::size_t count
       curl_off_t expected = -1;
       curl_easy_getinfo(transfer.curl.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected);
       if (expected > 0) {
-        transfer.body.reserve(static_cast<std::size_t>(std::min(expected, kLargestReservation)));
+        const curl_off_t most =
+            error_status ? static_cast<curl_off_t>(kMaxErrorBodyBytes) : kLargestReservation;
+        transfer.body.reserve(static_cast<std::size_t>(std::min(expected, most)));
       }
     }
     transfer.body.append(data, length);

@@ -77,8 +77,10 @@ class HttpSession {
   ~HttpSession();
 
   GetOutcome get(const url::Url& target, BodyPieces body_pieces);
-  void start_get(url::Url target, GetDone done, BodyPieces body_pieces);
-  void drive(int wake_fd);
+  GetId start_get(url::Url target, GetDone done, BodyPieces body_pieces);
+  void cancel_get(GetId get);
+  std::optional<GetProgress> get_progress(GetId get);
+  void drive(int wake_fd, std::chrono::milliseconds longest_wait);
 
   // From now on every GET goes on a connection of its own, with a TLS
   // handshake and a name lookup of its own, and its report goes to
@@ -100,12 +102,14 @@ class HttpSession {
     bool current_fresh_connect = false;
     bool current_pipe_wait = false;
 
-    // The GET: where it started, where its last redirect led, and where its
-    // outcome goes.
+    // The GET: its id, where it started, where its last redirect led, and
+    // where its outcome goes.
+    GetId id = kNoGet;
     std::optional<url::Url> target;
     std::optional<url::Url> redirected;
     unsigned redirects = 0;
     bool resent = false;  // sent once more after its connection failed
+    bool sent = false;    // a request of it has gone to a connection
     std::chrono::steady_clock::time_point started;
     GetDone done;
     BodyPieces body_pieces;  // where a body that is not an error's goes, if not to `body`
@@ -124,6 +128,9 @@ class HttpSession {
     std::string sent_reason;  // buffers reused from one response to the next
     std::string location;
     bool body_over_limit = false;
+    // An error status's body stopped at kMaxErrorBodyBytes: the transfer
+    // ends there without failing.
+    bool error_body_cut = false;
     // The Content-Encoding of the response: whether it names a coding, and
     // whether one of them is beyond libcurl, which then passes the body on
     // as it came (decoding switched off for this hop).
@@ -149,8 +156,10 @@ class HttpSession {
   static bool configure_inspection(Transfer& transfer);
   void release_transfer(Transfer& transfer);
 
-  void start_locked(url::Url target, GetDone done, BodyPieces body_pieces);
-  void drive_locked(int wake_fd);
+  GetId start_locked(url::Url target, GetDone done, BodyPieces body_pieces);
+  void drive_locked(int wake_fd, std::chrono::milliseconds longest_wait);
+  // The transfer that carries the GET `get`, or nullptr once it has ended.
+  Transfer* running_transfer(GetId get) const;
   // Settles every hop that has ended; how many GETs ended.
   std::size_t settle_finished();
   // The outcome of the hop that ended with `code`, or nothing when a redirect
@@ -213,6 +222,7 @@ class HttpSession {
   CurlHeaderList cross_origin_headers_;  // without the credentials
   std::vector<std::unique_ptr<Transfer>> transfers_;
   std::vector<Transfer*> idle_;
+  GetId last_get_id_ = kNoGet;
   ExchangeObserver observer_;  // set when every GET is inspected
 };
 

@@ -15,11 +15,19 @@ GetOutcome WebClient::get(const url::Url& url, BodyPieces body_pieces) const {
   return session_->get(url, std::move(body_pieces));
 }
 
-void WebClient::start_get(url::Url url, GetDone done, BodyPieces body_pieces) const {
-  session_->start_get(std::move(url), std::move(done), std::move(body_pieces));
+GetId WebClient::start_get(url::Url url, GetDone done, BodyPieces body_pieces) const {
+  return session_->start_get(std::move(url), std::move(done), std::move(body_pieces));
 }
 
-void WebClient::drive(int wake_fd) const { session_->drive(wake_fd); }
+void WebClient::cancel_get(GetId get) const { session_->cancel_get(get); }
+
+std::optional<GetProgress> WebClient::get_progress(GetId get) const {
+  return session_->get_progress(get);
+}
+
+void WebClient::drive(int wake_fd, std::chrono::milliseconds longest_wait) const {
+  session_->drive(wake_fd, longest_wait);
+}
 
 WebClientSettingsReport WebClient::settings_report() const {
   const HttpSessionSettings& settings = session_->settings();

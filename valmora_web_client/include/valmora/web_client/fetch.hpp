@@ -20,6 +20,13 @@ struct PlannedGet {
   BodyPieces body_pieces;  // where the body goes as it arrives, if anywhere
 };
 
+// The GET that a started value waits on: the client whose drive brings it,
+// and the GET's id there (kNoGet once the value has been handed on).
+struct StartedGet {
+  WebClient client;
+  GetId id = kNoGet;
+};
+
 // A value had now, or after one GET: the GET's URL, the client that sends
 // it, and the function that turns its outcome into the value. A caller that
 // can wait calls `wait`; one that works on several at once calls `start` and
@@ -54,22 +61,26 @@ class Fetch {
         }});
   }
 
+  // Whether the value waits on a GET, which `start` or `wait` sends.
+  bool needs_get() const noexcept { return std::holds_alternative<Later>(state_); }
+
   // Hands the value to `done`: at once when it is had or the GET cannot be
-  // sent, else from a later drive of the client that is returned.
-  std::optional<WebClient> start(std::function<void(T)> done) && {
+  // sent, else from a later drive of the client that is returned with the
+  // GET's id.
+  std::optional<StartedGet> start(std::function<void(T)> done) && {
     if (auto* value = std::get_if<T>(&state_)) {
       done(std::move(*value));
       return std::nullopt;
     }
     auto& later = std::get<Later>(state_);
     PlannedGet& get = *later.get;
-    get.client.start_get(
+    const GetId id = get.client.start_get(
         std::move(get.url),
         [finish = std::move(later.finish), done = std::move(done)](GetOutcome&& outcome) mutable {
           done(finish(std::move(outcome)));
         },
         std::move(get.body_pieces));
-    return std::move(get.client);
+    return StartedGet{std::move(get.client), id};
   }
 
   // The value, sending the GET first when there is one.

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "valmora/base/error_status_answer.hpp"
 #include "valmora/base/result.hpp"
 #include "valmora/url/url.hpp"
 #include "valmora/web_client/fetch.hpp"
@@ -16,26 +17,34 @@
 namespace valmora::web_client {
 
 // An API library's error type (a SourceError): the three kinds of failure
-// every source reports, made from the text that describes them.
+// every source reports, made from the text that describes them (an
+// unavailable source with the error status that made it so, when there was
+// one).
 template <class Error>
-concept SourceErrorType = requires(std::string text) {
+concept SourceErrorType = requires(std::string text, ErrorStatusAnswer answer) {
   { Error::not_found() } -> std::same_as<Error>;
   { Error::invalid_response(std::move(text)) } -> std::same_as<Error>;
   { Error::source_unavailable(std::move(text)) } -> std::same_as<Error>;
+  { Error::source_unavailable(std::move(text), std::move(answer)) } -> std::same_as<Error>;
 };
 
 // The outcome of one GET, judged in this order: no response is
 // source_unavailable; 404 is not_found, even when its body did not arrive
-// whole; any other status from 400 to 599 is source_unavailable; a body that
-// did not arrive whole is invalid_response. Every other status gives the
-// response. Each text carries the URL.
+// whole; any other status from 400 to 599 is source_unavailable, with that
+// answer kept (its body only when it arrived whole, or cut at its limit); a
+// body that did not arrive whole is invalid_response. Every other status
+// gives the response. Each text carries the URL.
 template <SourceErrorType Error>
 Result<HttpResponse, Error> judge_answer(GetOutcome&& outcome) {
   if (!outcome) return fail(Error::source_unavailable(outcome.error().message()));
-  const HttpResponse& response = outcome.value();
+  HttpResponse& response = outcome.value();
   if (response.status == 404) return fail(Error::not_found());
   if (response.is_client_error() || response.is_server_error()) {
-    return fail(Error::source_unavailable(response.status_error_message()));
+    std::string message = response.status_error_message();
+    ErrorStatusAnswer answer{response.status, std::move(response.reason),
+                             std::move(response.content_type),
+                             response.body_failed ? std::string() : std::move(response.body)};
+    return fail(Error::source_unavailable(std::move(message), std::move(answer)));
   }
   if (response.body_failed) return fail(Error::invalid_response(response.body_error_message()));
   return std::move(outcome).value();
@@ -104,12 +113,13 @@ concept PieceReader = std::default_initializable<Reader> && requires(Reader& rea
 
 // The same road for a body that a `Reader` decodes as it arrives, so that
 // a large body is never held whole: the outcome is the same as decoding
-// the whole body at its end.
+// the whole body at its end. The reader may be given, made with more than
+// its type says.
 template <SourceErrorType Error, PieceReader Reader>
 auto fetch_read_as_it_arrives(const WebClient& client, std::string_view path,
-                              std::span<const std::pair<std::string, std::string>> query = {}) {
+                              std::span<const std::pair<std::string, std::string>> query = {},
+                              std::shared_ptr<Reader> reader = std::make_shared<Reader>()) {
   using Value = typename decltype(std::declval<Reader&>().finish())::value_type;
-  auto reader = std::make_shared<Reader>();
   return detail::judged_and_decoded<Error, Value>(
       client, detail::source_url<Error>(client, path, query),
       [reader](const HttpResponse& response) {

@@ -96,24 +96,29 @@ Result<std::size_t, ProcessError> write_response(Sink& output,
 }
 
 // One request read and not yet answered: its response once it is had, and
-// the client whose drive brings it until then.
+// until then the GET that brings it (its client, whose drive moves it).
 struct PendingAnswer {
   std::optional<domain::RpcResponse> response;
-  std::optional<web_client::WebClient> client;
+  std::optional<web_client::StartedGet> get;
 };
 
-// Starts one decoded request. The callback holds the answer weakly: an
-// answer dropped by a loop that ended stays dropped.
+// Starts the GET of a response, if it needs one. The callback holds the
+// answer weakly: an answer dropped by a loop that ended stays dropped.
+inline std::shared_ptr<PendingAnswer> start_fetch_answer(
+    web_client::Fetch<domain::RpcResponse> fetch) {
+  auto answer = std::make_shared<PendingAnswer>();
+  answer->get = std::move(fetch).start(
+      [weak = std::weak_ptr<PendingAnswer>(answer)](domain::RpcResponse response) {
+        if (const auto held = weak.lock()) held->response = std::move(response);
+      });
+  return answer;
+}
+
+// Starts one decoded request.
 template <ports::RpcRequestHandler Handler>
 std::shared_ptr<PendingAnswer> start_request_answer(const Handler& handler,
                                                     domain::RpcRequest request) {
-  auto answer = std::make_shared<PendingAnswer>();
-  answer->client =
-      ports::start_request(handler, std::move(request))
-          .start([weak = std::weak_ptr<PendingAnswer>(answer)](domain::RpcResponse response) {
-            if (const auto held = weak.lock()) held->response = std::move(response);
-          });
-  return answer;
+  return start_fetch_answer(ports::start_request(handler, std::move(request)));
 }
 
 // Decodes one line and starts its request; a line that is no request is
@@ -166,7 +171,7 @@ Result<void, ProcessError> run_with_io(const Handler& handler, Source input, Sin
     if (!head.response) {
       // The network moves every request along; input wakes the wait while
       // there is room for another line.
-      head.client->drive(has_room() ? lines.wake_fd() : -1);
+      head.get->client.drive(has_room() ? lines.wake_fd() : -1);
       continue;
     }
     std::size_t result_size = 0;
