@@ -174,6 +174,24 @@ class DocumentIsValidOpenRpc(unittest.TestCase):
                          ["branchIds", "orderBy", "sortOrder", "onlyInMyBranches", "categoryId",
                           "groupByVendor", "page", "size"], "the order of the positional form")
 
+    def test_descriptions_speak_of_the_price_service_not_the_local_stand_in(self):
+        # Examples were taken against the local price API and may say so.
+        def texts(value):
+            if isinstance(value, dict):
+                for name, member in value.items():
+                    if name in ("description", "summary") and isinstance(member, str):
+                        yield member
+                    elif name != "examples":
+                        yield from texts(member)
+            elif isinstance(value, list):
+                for element in value:
+                    yield from texts(element)
+
+        described = list(texts(DOCUMENT))
+        self.assertGreater(len(described), 20)
+        for text in described:
+            self.assertNotIn("local price API", text)
+
     def test_the_readme_lists_the_prices_params_in_the_positional_order(self):
         order = [p["name"] for p in methods()["product-prices.current-day.get"]["params"]]
         text = readme_text()

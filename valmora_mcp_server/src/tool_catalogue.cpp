@@ -35,12 +35,16 @@ constexpr std::array kTools{
         "\"size\"}}. Each item is one product with its details (name, EAN, package size and "
         "unit, manufacturers, origin) and its prices at the requested branches (price with and "
         "without tax, unit price, promotion price and dates). branchIds is required: branch_id "
-        "values from vendor_get. Optional: orderBy (a sort key such as price, unitPrice, "
-        "productName or ean), sortOrder (\"asc\" or \"desc\"), categoryId, onlyInMyBranches "
-        "(true: only products sold at one of the branches), groupByVendor (true: one item per "
-        "product and company), page (counted from 0) and size (items per page). count is the "
-        "number of all matching items; ask for the next page to see more. Keep size small (10 "
-        "to 50): every item is long.",
+        "values from vendor_get. Optional: orderBy (productName, price, unitPrice or ean), "
+        "sortOrder (\"asc\" or \"desc\"), categoryId, onlyInMyBranches (true: only products sold "
+        "at one of the branches), groupByVendor (true: one item per product and company), page "
+        "(counted from 0), size (items per page, 1 to 1000) and fields (the members of each item "
+        "to keep). count is the number of all matching items; ask for the next page to see more. "
+        "The price service has no search by product name: page through an order such as price "
+        "and pick the products by name yourself. Every item is long: keep size small (10 to 50) "
+        "and name the members you need in fields, such as [\"ean\", "
+        "\"productDetails.productName\", \"prices.price\", \"prices.promoPrice\"].",
+        true,
         true,
     },
 };

@@ -15,6 +15,9 @@ struct Tool {
   // Whether its result is a page whose length the `size` argument sets, so
   // that an answer too large can say what to ask for instead.
   bool takes_page_size = false;
+  // Whether it takes the argument `fields`, the server's own (never sent to
+  // the price service), which names the members of each item to keep.
+  bool takes_fields = false;
 };
 
 // The three tools, in the order tools/list gives them.
