@@ -8,7 +8,10 @@
 
 #include "valmora/base/utf8.hpp"
 #include "valmora/json/json_parse.hpp"
+#include "valmora/mcp_server/item_fields_argument.hpp"
 #include "valmora/mcp_server/tools_list.hpp"
+#include "valmora/mcp_server/vendor_list_uses.hpp"
+#include "valmora/rpc_server/application/rpc_application.hpp"
 
 namespace valmora::mcp_server {
 
@@ -54,6 +57,11 @@ const JsonValue* member(const JsonValue* object, std::string_view name) {
   return object != nullptr && object->is_object() ? object->as_object().find(name) : nullptr;
 }
 
+const std::string* string_member(const JsonValue& object, std::string_view name) {
+  const JsonValue* found = member(&object, name);
+  return found != nullptr && found->is_string() ? &found->as_string() : nullptr;
+}
+
 std::string_view negotiated_version(const JsonValue* params) {
   const JsonValue* requested = member(params, "protocolVersion");
   if (requested != nullptr && requested->is_string()) {
@@ -69,7 +77,10 @@ std::string_view negotiated_version(const JsonValue* params) {
 JsonValue capabilities() {
   JsonObject offered;
   offered.insert_or_assign("tools", JsonValue(JsonObject{}));
-  return JsonValue(std::move(offered));
+  offered.insert_or_assign("resources", JsonValue(JsonObject{}));
+  offered.insert_or_assign("prompts", JsonValue(JsonObject{}));
+  offered.insert_or_assign("completions", JsonValue(JsonObject{}));
+  return {std::move(offered)};
 }
 
 JsonValue initialize_result(std::string_view version) {
@@ -90,6 +101,16 @@ rpc_server::domain::RpcResult discover_result() {
   return modern_cacheable_result(JsonValue(std::move(result)), kFixedListTtlMs);
 }
 
+// The request's progress token, where it gave one that is a string or an
+// integer.
+std::optional<JsonValue> progress_token(const JsonValue* params) {
+  const JsonValue* token = member(member(params, "_meta"), "progressToken");
+  if (token == nullptr || !(token->is_string() || token->is_unsigned() || token->is_signed())) {
+    return std::nullopt;
+  }
+  return *token;
+}
+
 McpStep tool_call(JsonValue id, JsonValue* params, Era era) {
   const JsonValue* name = member(params, "name");
   if (name == nullptr || !name->is_string()) {
@@ -108,8 +129,9 @@ McpStep tool_call(JsonValue id, JsonValue* params, Era era) {
                                          "Invalid params: arguments must be an object");
     }
   }
-  return ToolCallRequest{
-      tool, RpcRequest{std::move(id), std::string(tool->method), std::move(arguments)}, era};
+  return with_item_fields(ToolCallRequest{
+      tool, RpcRequest{std::move(id), std::string(tool->method), std::move(arguments)}, era,
+      progress_token(params)});
 }
 
 // A notification is never answered, whatever is wrong with it.
@@ -125,15 +147,75 @@ McpStep notification(const JsonObject& message) {
   return CancelRequest{*request_id};
 }
 
+// The application's request for the branch list, for a message with `id`.
+RpcRequest branch_list_request(JsonValue id) {
+  return RpcRequest{std::move(id), std::string(rpc_server::application::kVendorGetMethod),
+                    std::nullopt};
+}
+
+McpStep resource_read(JsonValue id, const JsonValue* params, Era era) {
+  const JsonValue* uri = member(params, "uri");
+  if (uri == nullptr || !uri->is_string()) {
+    return RpcResponse::invalid_params(std::move(id), "Invalid params: uri must be a string");
+  }
+  if (uri->as_string() != kBranchListUri) {
+    return unknown_resource(std::move(id), uri->as_string(), era);
+  }
+  return BranchListRequest{BranchListUse::Resource, branch_list_request(std::move(id)), {}, era};
+}
+
+RpcResponse prompt_get(JsonValue id, const JsonValue* params) {
+  const JsonValue* name = member(params, "name");
+  if (name == nullptr || !name->is_string()) {
+    return RpcResponse::invalid_params(std::move(id), "Invalid params: name must be a string");
+  }
+  return prompt_answer(std::move(id), name->as_string(), member(params, "arguments"));
+}
+
+// Completion offers the cities of the branch list for the prompt's city;
+// product names it cannot offer, since the price service has no search.
+McpStep completion(JsonValue id, const JsonValue* params, Era era) {
+  const JsonValue* reference = member(params, "ref");
+  const std::string* type = reference != nullptr ? string_member(*reference, "type") : nullptr;
+  const std::string* prompt = reference != nullptr ? string_member(*reference, "name") : nullptr;
+  if (type == nullptr || *type != "ref/prompt" || prompt == nullptr || *prompt != kPromptName) {
+    return RpcResponse::invalid_params(
+        std::move(id),
+        "Invalid params: ref must name the prompt cheapest_today, as "
+        "{\"type\": \"ref/prompt\", \"name\": \"cheapest_today\"}");
+  }
+  const JsonValue* argument = member(params, "argument");
+  const std::string* argument_name =
+      argument != nullptr ? string_member(*argument, "name") : nullptr;
+  const std::string* value = argument != nullptr ? string_member(*argument, "value") : nullptr;
+  if (argument_name == nullptr || value == nullptr) {
+    return RpcResponse::invalid_params(std::move(id),
+                                       "Invalid params: argument must have a name and a value, "
+                                       "both strings");
+  }
+  if (*argument_name != "city") return for_era(empty_completion(std::move(id)), era);
+  return BranchListRequest{BranchListUse::CityCompletion, branch_list_request(std::move(id)),
+                           *value, era};
+}
+
+// A fixed list, cacheable in the modern revision.
+McpStep fixed_list(JsonValue id, rpc_server::domain::RpcResult list, Era era) {
+  if (era == Era::Legacy) return success(std::move(id), std::move(list));
+  return success(std::move(id), modern_cacheable_result(std::move(list), kFixedListTtlMs));
+}
+
 // A request once its revision is known.
 McpStep request_in_era(const std::string& name, JsonValue id, JsonValue* params, Era era) {
   const bool modern = era == Era::Modern;
   if (name == "tools/call") return tool_call(std::move(id), params, era);
   if (name == "tools/list") {
-    EncodedJson tools{std::string(kToolsListResult)};
-    if (!modern) return success(std::move(id), std::move(tools));
-    return success(std::move(id), modern_cacheable_result(std::move(tools), kFixedListTtlMs));
+    return fixed_list(std::move(id), EncodedJson{std::string(kToolsListResult)}, era);
   }
+  if (name == "resources/list") return fixed_list(std::move(id), resources_list_result(), era);
+  if (name == "resources/read") return resource_read(std::move(id), params, era);
+  if (name == "prompts/list") return fixed_list(std::move(id), prompts_list_result(), era);
+  if (name == "prompts/get") return for_era(prompt_get(std::move(id), params), era);
+  if (name == "completion/complete") return completion(std::move(id), params, era);
   if (name == "server/discover" && modern) return success(std::move(id), discover_result());
   if (name == "ping") return for_era(success(std::move(id), JsonValue(JsonObject{})), era);
   return RpcResponse::method_not_found(std::move(id));

@@ -55,7 +55,7 @@ JsonValue server_info() {
   info.insert_or_assign("name", JsonValue("valmora"));
   info.insert_or_assign("title", JsonValue("valmora retail prices"));
   info.insert_or_assign("version", JsonValue(VALMORA_PROJECT_VERSION));
-  return JsonValue(std::move(info));
+  return {std::move(info)};
 }
 
 RpcResponse unsupported_version(JsonValue id, const JsonValue& requested) {

@@ -23,7 +23,8 @@ using valmora::rpc_server::domain::encode_rpc_response;
 using valmora::rpc_server::domain::RpcResponse;
 
 // The step as one text: the answer line, "call METHOD ID PARAMS" (with
-// " modern" after it for a modern call), "cancel ID" or "" for nothing.
+// " modern" after it for a modern call, " progress TOKEN" for one that
+// named a progress token), "cancel ID" or "" for nothing.
 std::string describe(const valmora::mcp_server::McpStep& step) {
   if (std::holds_alternative<NoAnswer>(step)) return "";
   if (const auto* answer = std::get_if<RpcResponse>(&step)) return encode_rpc_response(*answer);
@@ -31,7 +32,9 @@ std::string describe(const valmora::mcp_server::McpStep& step) {
     const auto& request = call->request;
     return "call " + request.method + " " + valmora::json::to_json(request.id) + " " +
            (request.params ? valmora::json::to_json(*request.params) : "-") +
-           (call->era == Era::Modern ? " modern" : "");
+           (call->era == Era::Modern ? " modern" : "") +
+           (call->progress_token ? " progress " + valmora::json::to_json(*call->progress_token)
+                                 : "");
   }
   return "cancel " + valmora::json::to_json(std::get<CancelRequest>(step).request_id);
 }
@@ -76,6 +79,15 @@ const LineCase kLineCases[] = {
     {"call_with_null_arguments",
      R"({"jsonrpc":"2.0","id":5,"method":"tools/call","params":{"name":"vendor_get","arguments":null}})",
      "call vendor.get 5 -"},
+    {"call_with_a_progress_token",
+     R"({"jsonrpc":"2.0","id":20,"method":"tools/call","params":{"name":"version_get","_meta":{"progressToken":"t1"}}})",
+     R"(call version.get 20 - progress "t1")"},
+    {"call_with_a_progress_token_that_is_an_integer",
+     R"({"jsonrpc":"2.0","id":21,"method":"tools/call","params":{"name":"version_get","_meta":{"progressToken":-7}}})",
+     "call version.get 21 - progress -7"},
+    {"call_with_a_progress_token_that_is_neither",
+     R"({"jsonrpc":"2.0","id":22,"method":"tools/call","params":{"name":"version_get","_meta":{"progressToken":1.5}}})",
+     "call version.get 22 -"},
     {"call_by_method_name_is_unknown",
      R"({"jsonrpc":"2.0","id":6,"method":"tools/call","params":{"name":"version.get"}})",
      error("6", -32602, "Unknown tool: version.get")},
@@ -164,7 +176,10 @@ TEST(ReadMcpLine, InitializeNegotiatesTheProtocolVersion) {
     ASSERT_TRUE(parsed);
     const auto& got = parsed.value().as_object().find("result")->as_object();
     EXPECT_EQ(got.find("protocolVersion")->as_string(), one.version);
-    EXPECT_TRUE(got.find("capabilities")->as_object().find("tools") != nullptr);
+    const auto& offered = got.find("capabilities")->as_object();
+    for (const char* capability : {"tools", "resources", "prompts", "completions"}) {
+      EXPECT_TRUE(offered.find(capability) != nullptr) << capability;
+    }
     const auto& server = got.find("serverInfo")->as_object();
     EXPECT_EQ(server.find("name")->as_string(), "valmora");
     EXPECT_EQ(server.find("version")->as_string(), VALMORA_PROJECT_VERSION);
@@ -245,9 +260,11 @@ TEST(ReadMcpLine, ServesEachRequestUnderItsRevision) {
       {"discovery",
        {},
        R"({"jsonrpc":"2.0","id":4,"method":"server/discover","params":{)" + modern_meta + "}}",
-       result("4", R"({"resultType":"complete","ttlMs":3600000,"cacheScope":"public",)" +
-                       server_meta + R"(,"capabilities":{"tools":{}},"instructions":")" +
-                       "INSTRUCTIONS" + R"(","supportedVersions":["2026-07-28"]})")},
+       result("4",
+              R"({"resultType":"complete","ttlMs":3600000,"cacheScope":"public",)" + server_meta +
+                  R"(,"capabilities":{"completions":{},"prompts":{},"resources":{},"tools":{}},)"
+                  R"("instructions":")" +
+                  "INSTRUCTIONS" + R"(","supportedVersions":["2026-07-28"]})")},
       {"a modern request without the client's capabilities",
        {},
        R"({"jsonrpc":"2.0","id":5,"method":"tools/list","params":{"_meta":{)"
@@ -275,7 +292,7 @@ TEST(ReadMcpLine, ServesEachRequestUnderItsRevision) {
        {initialize},
        R"({"jsonrpc":"2.0","id":9,"method":"tools/call","params":{"name":"version_get",)"
        R"("_meta":{"progressToken":"t"}}})",
-       R"(call version.get 9 -)"},
+       R"(call version.get 9 - progress "t")"},
   };
   for (const Case& one : cases) {
     SCOPED_TRACE(one.name);

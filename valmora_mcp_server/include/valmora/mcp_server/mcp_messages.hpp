@@ -2,12 +2,14 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <variant>
 
 #include "valmora/json/json_value.hpp"
 #include "valmora/mcp_server/protocol_era.hpp"
 #include "valmora/mcp_server/tool_catalogue.hpp"
+#include "valmora/mcp_server/vendor_list_uses.hpp"
 #include "valmora/rpc_server/domain/rpc_protocol.hpp"
 
 namespace valmora::mcp_server {
@@ -23,6 +25,19 @@ struct ToolCallRequest {
   const Tool* tool = nullptr;
   rpc_server::domain::RpcRequest request;
   Era era = Era::Legacy;  // the revision its answer is written for
+  // `_meta.progressToken` when it is a string or an integer: the client
+  // then hears how far the call's GET has come.
+  std::optional<json::JsonValue> progress_token;
+};
+
+// A request answered from the branch list, which the application's
+// vendor.get gets (`request`, with the message's id): a resources/read of
+// the branch list, or a completion of the prompt's city argument.
+struct BranchListRequest {
+  BranchListUse use = BranchListUse::Resource;
+  rpc_server::domain::RpcRequest request;
+  std::string city_prefix;  // for a completion
+  Era era = Era::Legacy;
 };
 
 // notifications/cancelled: drop the answer to the request with this id.
@@ -34,10 +49,10 @@ struct CancelRequest {
 // server never sends.
 struct NoAnswer {};
 
-// What one input line asks for: nothing, an answer now, a tool call to run,
-// or a cancellation.
-using McpStep =
-    std::variant<NoAnswer, rpc_server::domain::RpcResponse, ToolCallRequest, CancelRequest>;
+// What one input line asks for: nothing, an answer now, a tool call or a
+// branch list request to run, or a cancellation.
+using McpStep = std::variant<NoAnswer, rpc_server::domain::RpcResponse, ToolCallRequest,
+                             BranchListRequest, CancelRequest>;
 
 // Reads one line as an MCP message of `session`. A request is modern when
 // its params' `_meta` names a protocol version: the version must be
