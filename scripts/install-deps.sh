@@ -18,8 +18,10 @@ server=(build-essential cmake ninja-build libcurl4-openssl-dev libicu-dev)
 local_api=(pkg-config libssl-dev libcpp-httplib-dev)
 
 # Node and npm for the MCP server's test, which drives it with the Model
-# Context Protocol SDK's client; Debian's only where no node or npm is on the
+# Context Protocol SDKs' clients; Debian's only where no node or npm is on the
 # PATH, so that one installed otherwise (NodeSource's, say) is left alone.
+# Debian's Node 18 is older than the v2 client needs: the test then brings a
+# newer one from npm's registry into its build tree.
 node_packages() {
   command -v node >/dev/null || echo nodejs
   command -v npm >/dev/null || echo npm

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """valmora_mcp_server as a process, line by line, against the local price API
 (and a stand-in that serves one very large page): the protocol's edges, calls
-that overlap, cancellation, the answer size limit and the start-up errors it
-shares with valmora_rpc_server.
+that overlap, cancellation, the end of the input with calls in flight, fields,
+the result limit and the start-up errors it shares with valmora_rpc_server.
 
 The programs come from the environment: VALMORA_MCP_SERVER,
 VALMORA_RPC_SERVER and VALMORA_LOCAL_PRICE_API.
@@ -129,7 +129,7 @@ class McpServerProcess(unittest.TestCase):
             "",
             "  \t",
             request("p", "ping"),
-            request(1, "resources/list"),
+            request(1, "no/such/method"),
             call(2, "weather_get", {}),
             "not json",
             b'{"jsonrpc":"2.0","id":3,"method":"ping","params":{"x":"\xff"}}',
@@ -140,9 +140,10 @@ class McpServerProcess(unittest.TestCase):
             call(8, "version_get"),
             request(9, "ping"),
         )
-        answers, errors, status = server.finish()
-        self.assertEqual(status, 0)
-        self.assertEqual(errors, "")
+        # The input stays open until every answer came: its end would
+        # abandon call 8, the one that needs a GET.
+        answers = [server.next_answer() for _ in range(10)]
+        self.assertEqual(server.finish(), ([], "", 0))
         by_id = {}
         for answer in answers:
             self.assertEqual(answer["jsonrpc"], "2.0")
@@ -155,10 +156,10 @@ class McpServerProcess(unittest.TestCase):
         self.assertEqual(by_id["null"], [error(None, -32700, "Parse error"),
                                          error(None, -32700, "Parse error"),
                                          error(None, -32600, "Invalid Request")])
-        rpc = json.loads(rpc_answer(self.env, "product-prices.current-day.get",
-                                    {"branchIds": ["1001"], "page": -1}))
-        self.assertEqual(rpc["error"]["code"], -32602)
-        self.assertEqual(by_id["7"], [tool_error(7, rpc["error"]["message"])])
+        # An argument error is a tool error in words of its own
+        # (mcp_error_texts_test.py has them all).
+        self.assertEqual(by_id["7"], [tool_error(
+            7, "page must be a whole number (0 or more); got the number -1")])
         self.assertEqual(by_id["8"][0]["result"]["structuredContent"], {"version": "3.4.1"})
         self.assertEqual(by_id["9"], [{"jsonrpc": "2.0", "id": 9, "result": {}}])
         # Answers without a tool call go out in input order.
@@ -191,22 +192,101 @@ class McpServerProcess(unittest.TestCase):
         self.assertEqual(errors, "")
         self.assertEqual(status, 0)
 
-    def test_a_result_too_large_for_one_answer_is_a_tool_error(self):
+    def test_the_end_of_its_input_answers_what_needs_no_get_and_abandons_the_rest(self):
+        # The prices endpoint holds its answer far longer than the test
+        # waits: the server ends in time only by abandoning the call to it,
+        # and the call waiting for its place.
+        with LocalPriceApi(LOCAL_API, "--delay", "prices=600000") as slow_api:
+            env = dict(os.environ, **slow_api.client_environment(),
+                       VALMORA_MAX_CONCURRENT_REQUESTS="1")
+            server = McpServer(env)
+            server.send(call("held", "product_prices_current_day_get", {"branchIds": ["1001"]}),
+                        call("waiting", "version_get"),
+                        request("p", "ping"),
+                        request("list", "tools/list"),
+                        call("bad", "product_prices_current_day_get",
+                             {"branchIds": ["1001"], "page": -1}))
+            server.process.stdin.close()
+            # It ends while the API still holds the call, long before its
+            # answer would come.
+            server.process.wait(timeout=WAIT_SECONDS)
+            answers, errors, status = server.finish()
+            slow_api.kill()
+        self.assertEqual((errors, status), ("", 0))
+        self.assertEqual([answer["id"] for answer in answers], ["p", "list", "bad"])
+        self.assertTrue(answers[2]["result"]["isError"])
+
+    def test_fields_keep_a_page_of_ten_items_within_3000_characters(self):
+        fields = ["ean", "productDetails.productName", "prices.price", "prices.promoPrice"]
+        arguments = {"branchIds": ["1001", "2003"], "size": 10}
+        server = McpServer(self.env)
+        server.send(call("some", "product_prices_current_day_get", dict(arguments, fields=fields)),
+                    call("all", "product_prices_current_day_get", arguments))
+        by_id = {}
+        for _ in range(2):
+            answer = server.next_answer()
+            by_id[answer["id"]] = answer["result"]
+        self.assertEqual(server.finish(), ([], "", 0))
+        some, whole = by_id["some"], by_id["all"]
+        text = some["content"][0]["text"]
+        self.assertLessEqual(len(text), 3000)
+        self.assertEqual(json.loads(text), some["structuredContent"])
+        self.assertFalse(some["isError"])
+        # Each item keeps what fields name, each price its branch too; the
+        # page's counts stay.
+        page = whole["structuredContent"]["product_prices"]
+        self.assertEqual(len(page["content"]), 10)
+        page["content"] = [
+            {"ean": item["ean"],
+             "productDetails": {"productName": item["productDetails"]["productName"]},
+             "prices": [{"branchId": price["branchId"], "price": price["price"],
+                         "promoPrice": price["promoPrice"]} for price in item["prices"]]}
+            for item in page["content"]]
+        self.assertEqual(some["structuredContent"], {"product_prices": page})
+
+    def test_a_result_longer_than_the_limit_is_a_tool_error_that_says_what_fits(self):
         with LargePageServer() as large:
             env = dict(os.environ, VALMORA_BASE_URI=large.base_uri)
             arguments = {"branchIds": ["1"], "size": 1000}
             rpc_line = rpc_answer(env, "product-prices.current-day.get", arguments)
-            result_size = len(rpc_line) - len('{"jsonrpc":"2.0","id":1,"result":}')
-            self.assertGreater(result_size, 4 << 20)
-            server = McpServer(env)
-            server.send(call(1, "product_prices_current_day_get", arguments), request(2, "ping"))
-            answers, errors, status = server.finish()
-        self.assertEqual(sorted(answers, key=lambda answer: answer["id"]), [
-            tool_error(1, f"The result is {result_size} bytes of JSON: too large for one answer, "
-                          f"which carries it twice and may be at most 8388608 bytes. Ask for a "
-                          f"smaller page: a smaller size."),
-            {"jsonrpc": "2.0", "id": 2, "result": {}}])
-        self.assertEqual((errors, status), ("", 0))
+            result = rpc_line[len('{"jsonrpc":"2.0","id":1,"result":'):-1]
+            per_item = -(-len(result) // 1000)
+            answers = []
+            for limit in ("100000", "0"):
+                server = McpServer(dict(env, VALMORA_MCP_MAX_RESULT_CHARS=limit))
+                server.send(call(1, "product_prices_current_day_get", arguments))
+                answers.append(server.next_answer())
+                self.assertEqual(server.finish(), ([], "", 0))
+        limited, unlimited = answers
+        self.assertEqual(limited, tool_error(
+            1, f"The result is {len(result)} characters long, more than the 100000 that "
+               f"VALMORA_MCP_MAX_RESULT_CHARS allows. Its 1000 items are about {per_item} "
+               f"characters each: size {100000 // per_item} would fit. fields makes items "
+               f'smaller: each keeps only the members it names, such as ["ean", '
+               f'"productDetails.productName", "prices.price"].'))
+        self.assertEqual(unlimited["result"]["content"][0]["text"], result)
+
+    def test_its_own_setting_is_read_last_and_by_it_alone(self):
+        must_be = ("Error: VALMORA_MCP_MAX_RESULT_CHARS must be a valid positive integer\n\n"
+                   "Caused by:\n    invalid digit found in string\n")
+        for variables, mcp_error in (({"VALMORA_MCP_MAX_RESULT_CHARS": "100k"}, must_be),
+                                     ({"VALMORA_MCP_MAX_RESULT_CHARS": "100k",
+                                       "VALMORA_TIMEOUT_MS": "soon"}, None)):
+            with self.subTest(variables=variables):
+                env = dict(self.env, **variables)
+                mcp, rpc, rpc_alone = (
+                    subprocess.run([program], input=request(1, "version.get") + "\n",
+                                   env=program_env, capture_output=True, text=True,
+                                   timeout=WAIT_SECONDS)
+                    for program, program_env in (
+                        (MCP_SERVER, env), (RPC_SERVER, env),
+                        (RPC_SERVER, dict(env, VALMORA_MCP_MAX_RESULT_CHARS="1"))))
+                # The JSON-RPC server does not read it: it answers as without it.
+                self.assertEqual((rpc.returncode, rpc.stdout, rpc.stderr),
+                                 (rpc_alone.returncode, rpc_alone.stdout, rpc_alone.stderr))
+                self.assertEqual((mcp.returncode, mcp.stdout), (1, ""))
+                # A bad shared setting is reported first, as the JSON-RPC server reports it.
+                self.assertEqual(mcp.stderr, mcp_error if mcp_error else rpc.stderr)
 
     def test_start_up_errors_and_exit_statuses_are_the_json_rpc_servers(self):
         for variables in ({"VALMORA_TIMEOUT_MS": "soon"}, {"VALMORA_BASE_URI": "not a url"},
@@ -258,7 +338,7 @@ class McpServerProcess(unittest.TestCase):
 
 
 def large_page(items):
-    """A page of prices whose result is over 4 MiB of JSON."""
+    """A page of prices whose result is about 4 million characters."""
     item = {"productKey": "k", "ean": "4001", "internalId": "i", "companyId": "c",
             "reportDate": "2026-03-30",
             "productDetails": {"productName": "x" * 4000, "manufacturers": [],
