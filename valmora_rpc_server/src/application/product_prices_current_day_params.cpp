@@ -60,10 +60,11 @@ Result<std::uint64_t, ProductPricesParamsError> decode_u64(const json::JsonValue
   return invalid_type(value, ParamsValueKind::WholeNumber);
 }
 
+// Whether a params field may be absent (null or missing).
 template <class T>
-inline constexpr bool kIsOptional = false;
+inline constexpr bool kIsAbsentable = false;
 template <class T>
-inline constexpr bool kIsOptional<std::optional<T>> = true;
+inline constexpr bool kIsAbsentable<std::optional<T>> = true;
 
 // What the decoder of a field gives: the value inside an optional field.
 template <class Field>
@@ -81,7 +82,7 @@ struct DecodedOf<std::optional<T>> {
 // and null is a type error like any other.
 template <class Field, class QueryField>
 struct ParamsMember {
-  static constexpr bool kRequired = !kIsOptional<Field>;
+  static constexpr bool kRequired = !kIsAbsentable<Field>;
 
   std::string_view wire_name;
   Field Params::*field;
@@ -108,8 +109,8 @@ constexpr auto kParamsMembers = std::tuple{
     ParamsMember{"page", &Params::page, &decode_u64, &Query::page},
     ParamsMember{"size", &Params::size, &decode_u64, &Query::size}};
 
-constexpr std::size_t kMemberCount = std::tuple_size_v<decltype(kParamsMembers)>;
-static_assert(kMemberCount == kProductPricesParamsCount);
+constexpr std::size_t kParamsMemberCount = std::tuple_size_v<decltype(kParamsMembers)>;
+static_assert(kParamsMemberCount == kProductPricesParamsCount);
 
 // Decodes the value of member I into `params`; a failure names the member.
 template <std::size_t I>
@@ -128,24 +129,25 @@ Result<void, ProductPricesParamsError> decode_member(const json::JsonValue& valu
   return {};
 }
 
-// How one member is found and decoded, by its place in the table.
-struct MemberRule {
+// One member's name and its decoder into the params, by its place in the
+// table.
+struct MemberDecoder {
   std::string_view name;
   bool required;
   Result<void, ProductPricesParamsError> (*decode)(const json::JsonValue& value, Params& params);
 };
 
-constexpr std::array<MemberRule, kMemberCount> kMemberRules =
+constexpr std::array<MemberDecoder, kParamsMemberCount> kMemberDecoders =
     []<std::size_t... I>(std::index_sequence<I...>) {
-  return std::array<MemberRule, kMemberCount>{
-      {MemberRule{std::get<I>(kParamsMembers).wire_name, std::get<I>(kParamsMembers).kRequired,
-                  &decode_member<I>}...}};
+  return std::array<MemberDecoder, kParamsMemberCount>{
+      {MemberDecoder{std::get<I>(kParamsMembers).wire_name, std::get<I>(kParamsMembers).kRequired,
+                     &decode_member<I>}...}};
 }
-(std::make_index_sequence<kMemberCount>{});
+(std::make_index_sequence<kParamsMemberCount>{});
 
-const MemberRule* find_rule(std::string_view name) {
-  for (const MemberRule& rule : kMemberRules) {
-    if (rule.name == name) return &rule;
+const MemberDecoder* find_member_decoder(std::string_view name) {
+  for (const MemberDecoder& decoder : kMemberDecoders) {
+    if (decoder.name == name) return &decoder;
   }
   return nullptr;
 }
@@ -155,17 +157,17 @@ const MemberRule* find_rule(std::string_view name) {
 // before a missing required one.
 Result<Params, ProductPricesParamsError> decode_named(const json::JsonObject& object) {
   Params params;
-  std::array<bool, kMemberCount> seen{};
+  std::array<bool, kParamsMemberCount> seen{};
   for (const json::JsonMember& member : object) {
-    const MemberRule* rule = find_rule(member.name);
-    if (rule == nullptr) continue;  // not ours: skipped unexamined
-    VALMORA_TRY(rule->decode(member.value, params));
-    seen[static_cast<std::size_t>(rule - kMemberRules.data())] = true;
+    const MemberDecoder* decoder = find_member_decoder(member.name);
+    if (decoder == nullptr) continue;  // not ours: skipped unexamined
+    VALMORA_TRY(decoder->decode(member.value, params));
+    seen[static_cast<std::size_t>(decoder - kMemberDecoders.data())] = true;
   }
-  for (std::size_t index = 0; index < kMemberCount; ++index) {
-    if (kMemberRules[index].required && !seen[index]) {
+  for (std::size_t index = 0; index < kParamsMemberCount; ++index) {
+    if (kMemberDecoders[index].required && !seen[index]) {
       return fail(ProductPricesParamsError{.problem = Problem::Missing,
-                                           .member = kMemberRules[index].name});
+                                           .member = kMemberDecoders[index].name});
     }
   }
   return params;
@@ -176,11 +178,12 @@ Result<Params, ProductPricesParamsError> decode_named(const json::JsonObject& ob
 // place in this form, optional or not.
 Result<Params, ProductPricesParamsError> decode_positional(const json::JsonArray& elements) {
   Params params;
-  const std::size_t decodable = elements.size() < kMemberCount ? elements.size() : kMemberCount;
+  const std::size_t decodable =
+      elements.size() < kParamsMemberCount ? elements.size() : kParamsMemberCount;
   for (std::size_t index = 0; index < decodable; ++index) {
-    VALMORA_TRY(kMemberRules[index].decode(elements[index], params));
+    VALMORA_TRY(kMemberDecoders[index].decode(elements[index], params));
   }
-  if (elements.size() != kMemberCount) {
+  if (elements.size() != kParamsMemberCount) {
     return fail(
         ProductPricesParamsError{.problem = Problem::WrongLength, .length = elements.size()});
   }
@@ -197,7 +200,7 @@ product_api::SortOrder query_value(RpcSortOrder order) { return to_sort_order(or
 // Moves a params field into its query field; an absent one leaves it unset.
 template <class Field, class QueryField>
 void move_into_query(Field& field, QueryField& query_field) {
-  if constexpr (kIsOptional<Field>) {
+  if constexpr (kIsAbsentable<Field>) {
     if (field) query_field = query_value(std::move(*field));
   } else {
     query_field = query_value(std::move(field));
