@@ -15,9 +15,8 @@ constexpr std::size_t kItemsPieceSize = std::size_t{4} << 20;
 constexpr std::size_t kItemsPieceRoom = kItemsPieceSize + (std::size_t{16} << 10);
 
 // The page's member that holds the items.
-constexpr std::size_t kContentMember = 3;
-static_assert(json::detail::kMember<CurrentDayProductPricesPage, kContentMember>.field ==
-              &CurrentDayProductPricesPage::content);
+constexpr std::size_t kContentMember =
+    json::member_index<CurrentDayProductPricesPage>(&CurrentDayProductPricesPage::content);
 
 // The page around its items' text: the text before them ends with the
 // list's "[", the text after them begins with its "]".

@@ -167,6 +167,28 @@ template <class Record>
 inline constexpr std::array<std::size_t, kMemberCount<Record>> kAnswerOrder =
     answer_order<Record>();
 
+template <class Field, class Other>
+constexpr bool same_field(Field field, Other other) {
+  if constexpr (std::is_same_v<Field, Other>) {
+    return field == other;
+  } else {
+    return false;
+  }
+}
+
 }  // namespace detail
+
+// The index in Record's table of the member that fills `field`, or the
+// number of members when none does: a caller names a member by its field,
+// not by its place in the table.
+template <LaidOutRecord Record, class Field>
+constexpr std::size_t member_index(Field Record::*field) {
+  std::size_t found = detail::kMemberCount<Record>;
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    ((found = detail::same_field(detail::kMember<Record, I>.field, field) ? I : found), ...);
+  }
+  (std::make_index_sequence<detail::kMemberCount<Record>>{});
+  return found;
+}
 
 }  // namespace valmora::json
