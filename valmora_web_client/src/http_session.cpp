@@ -104,10 +104,6 @@ void HttpSession::Transfer::start_hop() {
   location.clear();
   content_coded = false;
   undecodable_coding = false;
-  if (decoding_off) {
-    decoding_off = false;
-    (void)curl_easy_setopt(curl.get(), CURLOPT_HTTP_CONTENT_DECODING, 1L);
-  }
 }
 
 std::shared_ptr<HttpSession> HttpSession::create(HttpSessionSettings settings) {
@@ -201,8 +197,8 @@ bool HttpSession::configure_transfer(Transfer& transfer) {
   transfer.curl.reset(curl_easy_init());
   if (!transfer.curl) return false;
   transfer.max_body_bytes = settings_.max_body_bytes;
-  transfer.current_timeout_ms = total_timeout_ms_;
-  transfer.current_headers = headers_.get();
+  transfer.options.timeout_ms = total_timeout_ms_;
+  transfer.options.headers = headers_.get();
   transfer.trace = settings_.trace;
 
   const TrustAnchors& trust = settings_.trust_anchors;
@@ -292,47 +288,57 @@ void HttpSession::inspect_exchanges(ExchangeObserver observer) {
 }
 
 bool HttpSession::set_timeout(Transfer& transfer, long milliseconds) {
-  if (milliseconds == transfer.current_timeout_ms) return true;
+  if (milliseconds == transfer.options.timeout_ms) return true;
   if (curl_easy_setopt(transfer.curl.get(), CURLOPT_TIMEOUT_MS, milliseconds) != CURLE_OK) {
     return false;
   }
-  transfer.current_timeout_ms = milliseconds;
+  transfer.options.timeout_ms = milliseconds;
   return true;
 }
 
 bool HttpSession::set_fresh_connect(Transfer& transfer, bool fresh) {
-  if (fresh == transfer.current_fresh_connect) return true;
+  if (fresh == transfer.options.fresh_connect) return true;
   if (curl_easy_setopt(transfer.curl.get(), CURLOPT_FRESH_CONNECT, fresh ? 1L : 0L) != CURLE_OK) {
     return false;
   }
-  transfer.current_fresh_connect = fresh;
+  transfer.options.fresh_connect = fresh;
   return true;
 }
 
 bool HttpSession::set_pipe_wait(Transfer& transfer, bool wait) {
-  if (wait == transfer.current_pipe_wait) return true;
+  if (wait == transfer.options.pipe_wait) return true;
   if (curl_easy_setopt(transfer.curl.get(), CURLOPT_PIPEWAIT, wait ? 1L : 0L) != CURLE_OK) {
     return false;
   }
-  transfer.current_pipe_wait = wait;
+  transfer.options.pipe_wait = wait;
   return true;
 }
 
 bool HttpSession::set_headers(Transfer& transfer, curl_slist* headers) {
-  if (headers == transfer.current_headers) return true;
+  if (headers == transfer.options.headers) return true;
   if (curl_easy_setopt(transfer.curl.get(), CURLOPT_HTTPHEADER, headers) != CURLE_OK) return false;
-  transfer.current_headers = headers;
+  transfer.options.headers = headers;
+  return true;
+}
+
+bool HttpSession::set_content_decoding(Transfer& transfer, bool decode) {
+  if (decode == transfer.options.content_decoding) return true;
+  if (curl_easy_setopt(transfer.curl.get(), CURLOPT_HTTP_CONTENT_DECODING, decode ? 1L : 0L) !=
+      CURLE_OK) {
+    return false;
+  }
+  transfer.options.content_decoding = decode;
   return true;
 }
 
 bool HttpSession::set_environment_proxy(Transfer& transfer, const url::Url& url) const {
   const std::string& proxy = settings_.environment_proxies.proxy_for(url).proxy;
-  if (proxy == transfer.current_proxy) return true;
+  if (proxy == transfer.options.proxy) return true;
   // libcurl copies the text, so a refusal leaves the previous proxy in force.
   if (curl_easy_setopt(transfer.curl.get(), CURLOPT_PROXY, proxy.c_str()) != CURLE_OK) {
     return false;
   }
-  transfer.current_proxy = proxy;
+  transfer.options.proxy = proxy;
   return true;
 }
 
@@ -446,7 +452,7 @@ bool HttpSession::send_hop(Transfer& transfer, long timeout_ms, bool fresh_conne
   const bool prepared =
       set_timeout(transfer, timeout_ms) &&
       set_fresh_connect(transfer, fresh_connection || observer_ != nullptr) &&
-      set_pipe_wait(transfer, may_multiplex(current)) &&
+      set_pipe_wait(transfer, may_multiplex(current)) && set_content_decoding(transfer, true) &&
       set_headers(transfer, same_origin(current, *transfer.target) ? headers_.get()
                                                                    : cross_origin_headers_.get()) &&
       (settings_.proxy || set_environment_proxy(transfer, current)) &&
@@ -623,8 +629,7 @@ std::size_t HttpSession::on_header(char* data, std::size_t size, std::size_t cou
         transfer.discard_body = is_followed_redirect(status) && transfer.has_location;
         if (transfer.undecodable_coding && !transfer.discard_body) {
           // Passed on as it came, as without decoding, instead of failing.
-          (void)curl_easy_setopt(transfer.curl.get(), CURLOPT_HTTP_CONTENT_DECODING, 0L);
-          transfer.decoding_off = true;
+          (void)set_content_decoding(transfer, false);
         }
         // A body announced above the limit fails before any of it is read.
         // (CURLOPT_MAXFILESIZE_LARGE would stop at the Content-Length line,

@@ -91,16 +91,23 @@ class HttpSession {
   const HttpSessionSettings& settings() const noexcept { return settings_; }
 
  private:
+  // The options last set on an easy handle that change from one hop to the
+  // next, so that only changes are set.
+  struct HandleOptions {
+    curl_slist* headers = nullptr;
+    long timeout_ms = -1;
+    std::string proxy;
+    bool fresh_connect = false;
+    bool pipe_wait = false;
+    // Switched off for a hop whose coding is beyond libcurl.
+    bool content_decoding = true;
+  };
+
   // One easy handle, what its callbacks learn about the response in flight,
   // and the GET it carries.
   struct Transfer {
     CurlEasyHandle curl;
-    // The options last set on the handle, so that only changes are set.
-    curl_slist* current_headers = nullptr;
-    long current_timeout_ms = -1;
-    std::string current_proxy;
-    bool current_fresh_connect = false;
-    bool current_pipe_wait = false;
+    HandleOptions options;
 
     // The GET: its id, where it started, where its last redirect led, and
     // where its outcome goes.
@@ -136,7 +143,6 @@ class HttpSession {
     // as it came (decoding switched off for this hop).
     bool content_coded = false;
     bool undecodable_coding = false;
-    bool decoding_off = false;
     std::array<char, CURL_ERROR_SIZE> error_text{};  // libcurl's message, when verbose
     bool trace = false;                              // libcurl's records go to standard error
     // What an inspected GET learns beyond its outcome: libcurl's words for
@@ -181,6 +187,7 @@ class HttpSession {
   static bool set_fresh_connect(Transfer& transfer, bool fresh);
   static bool set_pipe_wait(Transfer& transfer, bool wait);
   static bool set_headers(Transfer& transfer, curl_slist* headers);
+  static bool set_content_decoding(Transfer& transfer, bool decode);
   bool set_environment_proxy(Transfer& transfer, const url::Url& url) const;
 
   static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user);
