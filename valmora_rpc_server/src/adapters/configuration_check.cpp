@@ -75,7 +75,7 @@ Result<ConfigurationCheck, ProcessError> check_configuration(const Environment& 
                            .build();
     (void)run_check(
         checks[2], last_exchange,
-        [&] { return gateways.product_prices.fetch_current_day_product_prices_text(query); },
+        [&] { return gateways.product_prices.fetch_current_day_product_prices(query); },
         [](const product_api::CurrentDayProductPricesPageText& page) {
           return "a page, " + std::to_string(page.size()) + " bytes of answer text";
         });

@@ -27,17 +27,6 @@ domain::StreamedJson vendors_result(std::vector<vendor_api::Vendor>&& vendors) {
   return result;
 }
 
-domain::StreamedJson product_prices_result(product_api::CurrentDayProductPricesPage&& page) {
-  auto held = std::make_shared<const product_api::CurrentDayProductPricesPage>(std::move(page));
-  domain::StreamedJson result{[held](json::JsonTextAppender& out) {
-    out.raw(R"({"product_prices":)");
-    json::write_record(out, *held);
-    out.raw("}");
-  }};
-  result.list_length = held->content.size();
-  return result;
-}
-
 domain::StreamedJson product_prices_result(product_api::CurrentDayProductPricesPageText&& page) {
   auto held = std::make_shared<const product_api::CurrentDayProductPricesPageText>(std::move(page));
   domain::StreamedJson result{[held](json::JsonTextAppender& out) {

@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "api/test_web_client.hpp"
 #include "api/with_url.hpp"
 #include "servers/stub_http_server.hpp"
+#include "valmora/json/json_record_writer.hpp"
 #include "valmora/product_api/adapters/out/http/product_price.hpp"
 #include "valmora/product_api/application/get_current_day_product_prices_use_case.hpp"
+#include "valmora/product_api/domain/product_price_records.hpp"
 #include "valmora/rpc_server/adapters/product_prices_api_gateway.hpp"
 #include "valmora/rpc_server/adapters/vendor_gateway.hpp"
 #include "valmora/rpc_server/adapters/version_api_gateway.hpp"
@@ -128,30 +131,47 @@ TEST_F(GatewaysTest, VendorsComeAsListedOrAsTheErrorMessage) {
                      url));
 }
 
-TEST_F(GatewaysTest, PricesComeUnchangedOrAsTheErrorMessage) {
+// The page comes as its answer text: the bytes that writing the page
+// decoded from the body gives.
+TEST_F(GatewaysTest, PricesComeAsTheirTextOrAsTheErrorMessage) {
   const auto query = [](std::vector<std::string> branches) {
     return ProductPricesCurrentDayQuery::builder().branch_ids(std::move(branches)).build();
   };
-  server_.answer({200, R"({"page":3,"size":1,"count":99,"content":[]})"});
-  const auto page = prices().fetch_current_day_product_prices(query({"12"})).wait();
-  ASSERT_TRUE(page);
-  EXPECT_EQ(page->page, 3U);
-  EXPECT_EQ(page->size, 1U);
-  EXPECT_EQ(page->count, 99U);
-  EXPECT_TRUE(page->content.empty());
+  const auto written = [](std::string_view body) {
+    std::string text;
+    json::write_record(text, product_api::decode_current_day_product_prices_page(body).value());
+    return text;
+  };
+  const std::string empty = R"({"page":3,"size":1,"count":99,"content":[]})";
+  server_.answer({200, empty});
+  const auto none = prices().get_current_day_product_prices(query({"12"}));
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->joined(), written(empty));
+  EXPECT_EQ(none->items, 0U);
+
+  const std::string two = R"({"count":2,"size":20,"page":0,"content":[
+    {"productKey":"k1","ean":"400","internalId":"i1","companyId":"c1","reportDate":"2024-05-01",
+     "productDetails":{"productName":"Milk","countrySpecifications":[]},
+     "prices":[{"branchId":"b1","price":1.25}]},
+    ["k2","401","i2","c1","2024-05-01",{"productName":"Tea","countrySpecifications":[]}]]})";
+  server_.answer({200, two});
+  const auto listed = prices().fetch_current_day_product_prices(query({"12"})).wait();
+  ASSERT_TRUE(listed);
+  EXPECT_EQ(listed->joined(), written(two));
+  EXPECT_EQ(listed->items, 2U);
 
   server_.answer({200, R"({"page":0,"size":20,"content":[]})"});
-  const auto invalid = prices().fetch_current_day_product_prices(query({"12"})).wait();
+  const auto invalid = prices().get_current_day_product_prices(query({"12"}));
   ASSERT_FALSE(invalid);
   EXPECT_EQ(invalid.error(),
             "Product prices response is invalid: error decoding response body for url (" +
                 server_.url("/api/product-prices/current-day?branchIds=12") + ")");
 
   // Only a direct call can get this far with no branch; nothing is sent.
-  const auto refused = prices().fetch_current_day_product_prices(query({})).wait();
+  const auto refused = prices().get_current_day_product_prices(query({}));
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "Product prices query is invalid: branch_ids cannot be empty");
-  EXPECT_EQ(server_.targets().size(), 2U);
+  EXPECT_EQ(server_.targets().size(), 3U);
 }
 
 }  // namespace

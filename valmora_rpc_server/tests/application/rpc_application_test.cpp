@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "product_price_value_tree.hpp"
+#include "valmora/json/json_record_writer.hpp"
 #include "valmora/json/json_writer.hpp"
 #include "valmora/rpc_server/domain/rpc_protocol.hpp"
 #include "valmora/rpc_server/ports/rpc_request_handler.hpp"
@@ -58,14 +60,31 @@ struct RecordingVendorGateway {
   }
 };
 
+// The page's answer text as the gateway holds it: what writing the page
+// gives, cut into pieces of a few bytes, so that the answer shows them
+// joined in order.
+product_api::CurrentDayProductPricesPageText page_text(const CurrentDayProductPricesPage& page) {
+  std::string whole;
+  json::write_record(whole, page);
+  product_api::CurrentDayProductPricesPageText text;
+  constexpr std::size_t kPieceSize = 7;
+  for (std::size_t at = 0; at < whole.size(); at += kPieceSize) {
+    text.pieces.push_back(whole.substr(at, kPieceSize));
+  }
+  text.items = page.content.size();
+  return text;
+}
+
 struct RecordingProductPricesGateway {
   Recording* recording;
   Result<CurrentDayProductPricesPage, std::string> answer;
-  web_client::Fetch<Result<CurrentDayProductPricesPage, std::string>>
+  web_client::Fetch<Result<product_api::CurrentDayProductPricesPageText, std::string>>
   fetch_current_day_product_prices(const ProductPricesCurrentDayQuery& query) const {
     recording->calls.emplace_back("product_prices");
     recording->queries.push_back(query);
-    return web_client::Fetch<Result<CurrentDayProductPricesPage, std::string>>::ready(answer);
+    using Outcome = Result<product_api::CurrentDayProductPricesPageText, std::string>;
+    if (!answer) return web_client::Fetch<Outcome>::ready(fail(answer.error()));
+    return web_client::Fetch<Outcome>::ready(page_text(answer.value()));
   }
 };
 

@@ -24,7 +24,7 @@ struct VendorGateway {
 };
 
 struct ProductPricesGateway {
-  Fetch<Result<valmora::product_api::CurrentDayProductPricesPage, std::string>>
+  Fetch<Result<valmora::product_api::CurrentDayProductPricesPageText, std::string>>
   fetch_current_day_product_prices(
       const valmora::product_api::ProductPricesCurrentDayQuery& query) const;
 };

@@ -22,14 +22,8 @@ class GetCurrentDayProductPricesUseCase {
     return source_.get_current_day_product_prices(std::move(query));
   }
 
-  // The same from a source that can answer later (see web_client::Fetch).
-  auto fetch(const ProductPricesCurrentDayQuery& query) const requires
-      requires(const Source& source) {
-    source.fetch_current_day_product_prices(query);
-  }
-  { return source_.fetch_current_day_product_prices(query); }
-
-  // The page as its text, from a source that can read it so.
+  // The page as its text, from a source that can read it so while the body
+  // arrives (see web_client::Fetch).
   auto fetch_text(const ProductPricesCurrentDayQuery& query) const requires
       requires(const Source& source) {
     source.fetch_current_day_product_prices_text(query);

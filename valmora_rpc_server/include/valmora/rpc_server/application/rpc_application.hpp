@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "valmora/json/json_value.hpp"
-#include "valmora/product_api/domain/product_price_records.hpp"
 #include "valmora/product_api/domain/product_prices_page_text.hpp"
 #include "valmora/rpc_server/application/failure_words.hpp"
 #include "valmora/rpc_server/application/product_prices_current_day_params.hpp"
@@ -26,15 +25,13 @@ inline constexpr std::string_view kProductPricesCurrentDayGetMethod =
     "product-prices.current-day.get";
 
 // The results of the three methods: an object with one member each, written
-// straight to text from the records (the same JSON as their value trees, at
-// a fraction of the time and memory).
+// straight to text (the same JSON as their value trees, at a fraction of the
+// time and memory).
 domain::EncodedJson version_result(std::string version);
-// A vendor list and a page of prices are written as the answer goes out:
-// their text is never held whole beside their records, nor copied again
-// into the answer.
+// A vendor list is written from its records, and a page of prices from its
+// text piece by piece, as the answer goes out: neither is copied again into
+// the answer.
 domain::StreamedJson vendors_result(std::vector<vendor_api::Vendor>&& vendors);
-domain::StreamedJson product_prices_result(product_api::CurrentDayProductPricesPage&& page);
-// The same result around a page's text, written piece by piece.
 domain::StreamedJson product_prices_result(product_api::CurrentDayProductPricesPageText&& page);
 
 domain::RpcResponse success_response(json::JsonValue id, domain::RpcResult result);
@@ -88,20 +85,16 @@ class RpcApplication<VersionGatewayT, VendorGatewayT, ProductPricesGatewayT> {
         return ResponseFetch::ready(
             domain::RpcResponse::invalid_params(std::move(id), params_words_(query.error())));
       }
-      // Items are trimmed as their text is read: a records-only gateway
-      // gives them whole.
+      // Items are trimmed to the named fields as the page's text is read.
       query->item_fields = std::move(request.item_fields);
-      // The page's records, or its text where the gateway can give it so.
-      auto answer = [id = std::move(id)](auto page) mutable {
-        if (!page) return gateway_error_response(std::move(id), std::move(page).error());
-        return success_response(std::move(id), product_prices_result(std::move(page).value()));
-      };
-      const ProductPricesGatewayT& gateway = gateways_.product_prices;
-      if constexpr (ports::ProductPricesTextGateway<ProductPricesGatewayT>) {
-        return gateway.fetch_current_day_product_prices_text(query.value()).then(std::move(answer));
-      } else {
-        return gateway.fetch_current_day_product_prices(query.value()).then(std::move(answer));
-      }
+      return gateways_.product_prices.fetch_current_day_product_prices(query.value())
+          .then(
+              [id = std::move(id)](
+                  Result<product_api::CurrentDayProductPricesPageText, std::string> page) mutable {
+                if (!page) return gateway_error_response(std::move(id), std::move(page).error());
+                return success_response(std::move(id),
+                                        product_prices_result(std::move(page).value()));
+              });
     }
     return ResponseFetch::ready(domain::RpcResponse::method_not_found(std::move(id)));
   }

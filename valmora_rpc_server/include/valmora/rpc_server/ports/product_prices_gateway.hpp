@@ -2,36 +2,24 @@
 
 #include <concepts>
 #include <string>
-#include <utility>
 
 #include "valmora/base/result.hpp"
-#include "valmora/product_api/domain/product_price_records.hpp"
 #include "valmora/product_api/domain/product_prices_current_day_query.hpp"
 #include "valmora/product_api/domain/product_prices_page_text.hpp"
 #include "valmora/web_client/fetch.hpp"
 
 namespace valmora::rpc_server::ports {
 
-// What "product-prices.current-day.get" needs: one page of today's prices for
-// a query, or the message of why it could not be had; now, or after a GET
+// What "product-prices.current-day.get" needs: one page of today's prices
+// for a query, held as its answer text (the bytes that writing the page
+// gives, read while the body arrives, so that a page is never held as
+// records), or the message of why it could not be had; now, or after a GET
 // (see web_client::Fetch).
 template <class Gateway>
 concept ProductPricesGateway = requires(const Gateway& gateway,
                                         const product_api::ProductPricesCurrentDayQuery& query) {
   {
     gateway.fetch_current_day_product_prices(query)
-    } -> std::same_as<
-        web_client::Fetch<Result<product_api::CurrentDayProductPricesPage, std::string>>>;
-};
-
-// A gateway that can also give the page as its text, read item by item
-// while the body arrives, so that a page is never held as records. The
-// text is what writing the page gives; the failures are the same.
-template <class Gateway>
-concept ProductPricesTextGateway = ProductPricesGateway<Gateway> &&
-    requires(const Gateway& gateway, const product_api::ProductPricesCurrentDayQuery& query) {
-  {
-    gateway.fetch_current_day_product_prices_text(query)
     } -> std::same_as<
         web_client::Fetch<Result<product_api::CurrentDayProductPricesPageText, std::string>>>;
 };

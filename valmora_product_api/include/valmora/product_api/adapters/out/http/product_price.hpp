@@ -1,6 +1,5 @@
 #pragma once
 
-#include <memory>
 #include <string>
 
 #include "valmora/base/result.hpp"
@@ -21,26 +20,19 @@ class HttpProductPriceSource {
   // Stores both; the path is first resolved (and may first fail) on a call.
   HttpProductPriceSource(web_client::WebClient web_client, std::string path);
 
-  // The page after one GET. Refuses a query without branches before
-  // anything is sent; every other failure (path, exchange, status, body) is
-  // described with the URL.
-  web_client::Fetch<Result<CurrentDayProductPricesPage, ProductPriceError>>
-  fetch_current_day_product_prices(const ProductPricesCurrentDayQuery& query) const;
-  // The same GET, with the page read straight into its text, item by item
-  // as the body arrives (see CurrentDayProductPricesPageTextReader): the
-  // same failures, and on success the text that writing the page gives
-  // (each item trimmed to the query's item_fields, when it names some).
+  // The page after one GET, read straight into its text, item by item as
+  // the body arrives (see CurrentDayProductPricesPageTextReader), each item
+  // trimmed to the query's item_fields when it names some. Refuses a query
+  // without branches before anything is sent; every other failure (path,
+  // exchange, status, body) is described with the URL.
   web_client::Fetch<Result<CurrentDayProductPricesPageText, ProductPriceError>>
   fetch_current_day_product_prices_text(const ProductPricesCurrentDayQuery& query) const;
-  // fetch_current_day_product_prices(), waited for.
+  // The page's records after the same GET and the same failures, its whole
+  // body decoded at its end.
   Result<CurrentDayProductPricesPage, ProductPriceError> get_current_day_product_prices(
       const ProductPricesCurrentDayQuery& query) const;
 
  private:
-  template <class Reader>
-  auto fetch_read_by(const ProductPricesCurrentDayQuery& query,
-                     std::shared_ptr<Reader> reader) const;
-
   web_client::WebClient web_client_;
   std::string path_;
 };
