@@ -126,7 +126,7 @@ HttpSession::~HttpSession() {
   // handle before either is cleaned up.
   const std::lock_guard<std::mutex> lock(mutex_);
   for (const auto& transfer : transfers_) {
-    if (transfer->done) curl_multi_remove_handle(multi_.get(), transfer->curl.get());
+    if (transfer->get.done) curl_multi_remove_handle(multi_.get(), transfer->curl.get());
   }
 }
 
@@ -184,11 +184,7 @@ HttpSession::Transfer* HttpSession::acquire_transfer() {
 }
 
 void HttpSession::release_transfer(Transfer& transfer) {
-  transfer.id = kNoGet;
-  transfer.done = nullptr;
-  transfer.body_pieces = nullptr;
-  transfer.target.reset();
-  transfer.redirected.reset();
+  transfer.get = CarriedGet{};
   transfer.body = std::string();
   idle_.push_back(&transfer);
 }
@@ -362,10 +358,10 @@ void HttpSession::drive(int wake_fd, std::chrono::milliseconds longest_wait) {
   drive_locked(wake_fd, longest_wait);
 }
 
-HttpSession::Transfer* HttpSession::running_transfer(GetId get) const {
-  if (get == kNoGet) return nullptr;
+HttpSession::Transfer* HttpSession::running_transfer(GetId id) const {
+  if (id == kNoGet) return nullptr;
   for (const auto& transfer : transfers_) {
-    if (transfer->id == get) return transfer.get();
+    if (transfer->get.id == id) return transfer.get();
   }
   return nullptr;
 }
@@ -390,16 +386,16 @@ std::optional<GetProgress> HttpSession::get_progress(GetId get) {
   const std::lock_guard<std::mutex> lock(mutex_);
   Transfer* const transfer = running_transfer(get);
   if (transfer == nullptr) return std::nullopt;
-  if (!transfer->sent) {
+  if (!transfer->get.sent) {
     // libcurl counts the bytes of a request once it is handed to the
     // connection; a response head means the same.
     long request_bytes = 0;
-    transfer->sent =
+    transfer->get.sent =
         transfer->head_complete || (curl_easy_getinfo(transfer->curl.get(), CURLINFO_REQUEST_SIZE,
                                                       &request_bytes) == CURLE_OK &&
                                     request_bytes > 0);
   }
-  GetProgress progress{transfer->sent, transfer->body_bytes, std::nullopt};
+  GetProgress progress{transfer->get.sent, transfer->body_bytes, std::nullopt};
   if (transfer->head_complete && !transfer->discard_body && !transfer->content_coded) {
     curl_off_t announced = -1;
     curl_easy_getinfo(transfer->curl.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
@@ -428,33 +424,30 @@ GetId HttpSession::start_locked(url::Url target, GetDone done, BodyPieces body_p
     fail_unsent(std::move(target), HttpError::Kind::Request, "out of memory", done);
     return kNoGet;
   }
-  transfer->target = std::move(target);
-  transfer->redirected.reset();
-  transfer->redirects = 0;
-  transfer->resent = false;
-  transfer->sent = false;
-  transfer->started = std::chrono::steady_clock::now();
+  transfer->get.target = std::move(target);
+  transfer->get.started = std::chrono::steady_clock::now();
   if (!send_hop(*transfer, total_timeout_ms_)) {
-    url::Url unsent = std::move(*transfer->target);
+    url::Url unsent = std::move(*transfer->get.target);
     release_transfer(*transfer);
     fail_unsent(std::move(unsent), HttpError::Kind::Request, "out of memory", done);
     return kNoGet;
   }
-  transfer->id = ++last_get_id_;
-  transfer->done = std::move(done);
-  transfer->body_pieces = std::move(body_pieces);
-  return transfer->id;
+  transfer->get.id = ++last_get_id_;
+  transfer->get.done = std::move(done);
+  transfer->get.body_pieces = std::move(body_pieces);
+  return transfer->get.id;
 }
 
 bool HttpSession::send_hop(Transfer& transfer, long timeout_ms, bool fresh_connection) {
-  const url::Url& current = transfer.current_url();
+  const url::Url& current = transfer.get.current_url();
   // libcurl refuses an option only when out of memory: the request is not sent.
   const bool prepared =
       set_timeout(transfer, timeout_ms) &&
       set_fresh_connect(transfer, fresh_connection || observer_ != nullptr) &&
       set_pipe_wait(transfer, may_multiplex(current)) && set_content_decoding(transfer, true) &&
-      set_headers(transfer, same_origin(current, *transfer.target) ? headers_.get()
-                                                                   : cross_origin_headers_.get()) &&
+      set_headers(transfer, same_origin(current, *transfer.get.target)
+                                ? headers_.get()
+                                : cross_origin_headers_.get()) &&
       (settings_.proxy || set_environment_proxy(transfer, current)) &&
       curl_easy_setopt(transfer.curl.get(), CURLOPT_URL, current.href().c_str()) == CURLE_OK;
   if (!prepared) return false;
@@ -492,7 +485,7 @@ std::size_t HttpSession::settle_finished() {
     if (observer_) {
       report_exchange(transfer, *outcome ? (*outcome)->url : outcome->error().url);
     }
-    GetDone done = std::move(transfer.done);
+    GetDone done = std::move(transfer.get.done);
     release_transfer(transfer);
     done(std::move(*outcome));
     ++ended;
@@ -503,7 +496,7 @@ std::size_t HttpSession::settle_finished() {
 std::optional<long> HttpSession::remaining_timeout_ms(const Transfer& transfer) const {
   if (total_timeout_ms_ == 0) return 0L;
   const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-                           std::chrono::steady_clock::now() - transfer.started)
+                           std::chrono::steady_clock::now() - transfer.get.started)
                            .count();
   if (elapsed >= total_timeout_ms_) return std::nullopt;
   return total_timeout_ms_ - static_cast<long>(elapsed);
@@ -533,11 +526,12 @@ bool HttpSession::failed_on_reused_connection(const Transfer& transfer, CURLcode
 }
 
 std::optional<GetOutcome> HttpSession::settle_hop(Transfer& transfer, CURLcode code) {
-  if (!transfer.head_complete && !transfer.resent && failed_on_reused_connection(transfer, code)) {
+  if (!transfer.head_complete && !transfer.get.resent &&
+      failed_on_reused_connection(transfer, code)) {
     // A GET may be repeated: it goes once more, on a new connection, within
     // what is left of its time-out. libcurl does the same by itself, but
     // only five times in the life of an easy handle.
-    transfer.resent = true;
+    transfer.get.resent = true;
     const std::optional<long> timeout_ms = remaining_timeout_ms(transfer);
     if (timeout_ms && send_hop(transfer, *timeout_ms, true)) return std::nullopt;
   }
@@ -545,34 +539,34 @@ std::optional<GetOutcome> HttpSession::settle_hop(Transfer& transfer, CURLcode c
     diagnose(transfer, libcurl_cause(transfer, code));
     const auto kind =
         code == CURLE_URL_MALFORMAT ? HttpError::Kind::Builder : HttpError::Kind::Request;
-    return fail(HttpError{kind, transfer.current_url()});
+    return fail(HttpError{kind, transfer.get.current_url()});
   }
   if (is_followed_redirect(transfer.status) && transfer.has_location) {
-    if (transfer.redirects == kMaxRedirects) {
+    if (transfer.get.redirects == kMaxRedirects) {
       diagnose(transfer, "more than 10 redirects in a row");
-      return fail(HttpError{HttpError::Kind::Redirect, transfer.current_url()});
+      return fail(HttpError{HttpError::Kind::Redirect, transfer.get.current_url()});
     }
-    std::optional<url::Url> next = url::Url::parse(transfer.location, &transfer.current_url());
+    std::optional<url::Url> next = url::Url::parse(transfer.location, &transfer.get.current_url());
     if (!next || !is_requestable(*next)) {
       diagnose(transfer, "redirect to a location that is not an http or https URL with a host: " +
                              redact_password(transfer.location));
-      return fail(HttpError{HttpError::Kind::Redirect, transfer.current_url()});
+      return fail(HttpError{HttpError::Kind::Redirect, transfer.get.current_url()});
     }
-    transfer.redirected = std::move(next);
-    ++transfer.redirects;
-    if (const std::optional<std::string> cause = unusable_proxy(transfer.current_url())) {
+    transfer.get.redirected = std::move(next);
+    ++transfer.get.redirects;
+    if (const std::optional<std::string> cause = unusable_proxy(transfer.get.current_url())) {
       diagnose(transfer, *cause);
-      return fail(HttpError{HttpError::Kind::Request, transfer.current_url()});
+      return fail(HttpError{HttpError::Kind::Request, transfer.get.current_url()});
     }
     // The time-out covers the whole chain of redirects.
     const std::optional<long> timeout_ms = remaining_timeout_ms(transfer);
     if (!timeout_ms) {
       diagnose(transfer, "the time-out ran out during the redirects");
-      return fail(HttpError{HttpError::Kind::Request, transfer.current_url()});
+      return fail(HttpError{HttpError::Kind::Request, transfer.get.current_url()});
     }
     if (!send_hop(transfer, *timeout_ms)) {
       diagnose(transfer, "out of memory");
-      return fail(HttpError{HttpError::Kind::Request, transfer.current_url()});
+      return fail(HttpError{HttpError::Kind::Request, transfer.get.current_url()});
     }
     return std::nullopt;
   }
@@ -582,7 +576,8 @@ std::optional<GetOutcome> HttpSession::settle_hop(Transfer& transfer, CURLcode c
   const bool body_failed = code != CURLE_OK && !transfer.error_body_cut;
   if (status >= 400 && status <= 599) {
     if (settings_.verbose) {
-      write_diagnostic(error_status_line(transfer.current_url(), status, reason, transfer.body));
+      write_diagnostic(
+          error_status_line(transfer.get.current_url(), status, reason, transfer.body));
     }
     if (observer_) transfer.cause = error_status_text(status, reason, transfer.body);
   }
@@ -592,7 +587,8 @@ std::optional<GetOutcome> HttpSession::settle_hop(Transfer& transfer, CURLcode c
                                  std::to_string(transfer.max_body_bytes) + " bytes"
                            : libcurl_cause(transfer, code));
   }
-  url::Url url = std::move(transfer.redirected ? *transfer.redirected : *transfer.target);
+  url::Url url =
+      std::move(transfer.get.redirected ? *transfer.get.redirected : *transfer.get.target);
   const char* sent_type = nullptr;
   (void)curl_easy_getinfo(transfer.curl.get(), CURLINFO_CONTENT_TYPE, &sent_type);
   std::string content_type = sent_type != nullptr ? std::string(sent_type) : std::string();
@@ -639,7 +635,7 @@ std::size_t HttpSession::on_header(char* data, std::size_t size, std::size_t cou
           return 0;
         }
         transfer.body_handed_on =
-            transfer.body_pieces && !transfer.discard_body && !(status >= 400 && status <= 599);
+            transfer.get.body_pieces && !transfer.discard_body && !(status >= 400 && status <= 599);
       }
       return length;
     }
@@ -703,7 +699,7 @@ std::size_t HttpSession::on_body(char* data, std::size_t size, std::size_t count
   transfer.body_bytes += length;
   try {
     if (transfer.body_handed_on) {
-      transfer.body_pieces(std::string_view(data, length));
+      transfer.get.body_pieces(std::string_view(data, length));
       return length;
     }
     if (!transfer.body_reserved) {
@@ -750,7 +746,7 @@ void HttpSession::diagnose(const url::Url& url, std::string_view cause) const {
 
 void HttpSession::diagnose(Transfer& transfer, std::string_view cause) const {
   if (observer_) transfer.cause.assign(cause);
-  diagnose(transfer.current_url(), cause);
+  diagnose(transfer.get.current_url(), cause);
 }
 
 std::optional<std::string> HttpSession::unusable_proxy(const url::Url& url) const {
@@ -775,7 +771,7 @@ void HttpSession::fail_unsent(url::Url url, HttpError::Kind kind, std::string_vi
 void HttpSession::report_exchange(const Transfer& transfer, const url::Url& url) const {
   ExchangeReport report;
   report.url = url.redacted();
-  report.redirects = transfer.redirects;
+  report.redirects = transfer.get.redirects;
   read_libcurl_exchange_info(transfer.curl.get(), report);
   report.tls = transfer.tls_connection;
   report.body_bytes = transfer.body_bytes;

@@ -103,14 +103,10 @@ class HttpSession {
     bool content_decoding = true;
   };
 
-  // One easy handle, what its callbacks learn about the response in flight,
-  // and the GET it carries.
-  struct Transfer {
-    CurlEasyHandle curl;
-    HandleOptions options;
-
-    // The GET: its id, where it started, where its last redirect led, and
-    // where its outcome goes.
+  // The GET that a transfer carries, from its start to its outcome, through
+  // its redirects: its id, where it started, where its last redirect led,
+  // and where its outcome goes. A transfer between GETs holds a default one.
+  struct CarriedGet {
     GetId id = kNoGet;
     std::optional<url::Url> target;
     std::optional<url::Url> redirected;
@@ -120,6 +116,17 @@ class HttpSession {
     std::chrono::steady_clock::time_point started;
     GetDone done;
     BodyPieces body_pieces;  // where a body that is not an error's goes, if not to `body`
+
+    const url::Url& current_url() const { return redirected ? *redirected : *target; }
+  };
+
+  // One easy handle, what its callbacks learn about the response in flight,
+  // and the GET it carries.
+  struct Transfer {
+    CurlEasyHandle curl;
+    HandleOptions options;
+
+    CarriedGet get;
 
     // What the callbacks learn about the response of the current hop.
     std::string body;
@@ -150,7 +157,6 @@ class HttpSession {
     std::string tls_connection;
     std::string cause;
 
-    const url::Url& current_url() const { return redirected ? *redirected : *target; }
     void start_hop();
   };
 
@@ -164,8 +170,8 @@ class HttpSession {
 
   GetId start_locked(url::Url target, GetDone done, BodyPieces body_pieces);
   void drive_locked(int wake_fd, std::chrono::milliseconds longest_wait);
-  // The transfer that carries the GET `get`, or nullptr once it has ended.
-  Transfer* running_transfer(GetId get) const;
+  // The transfer that carries the GET `id`, or nullptr once it has ended.
+  Transfer* running_transfer(GetId id) const;
   // Settles every hop that has ended; how many GETs ended.
   std::size_t settle_finished();
   // The outcome of the hop that ended with `code`, or nothing when a redirect
