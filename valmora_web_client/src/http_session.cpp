@@ -86,24 +86,10 @@ bool append_line(CurlHeaderList& list, const std::string& line) {
 }  // namespace
 
 void HttpSession::Transfer::start_hop() {
-  body = std::string();
-  body_bytes = 0;
-  body_handed_on = false;
   error_text[0] = '\0';
   tls_connection.clear();
   cause.clear();
-  body_over_limit = false;
-  error_body_cut = false;
-  awaiting_status_line = true;
-  head_complete = false;
-  discard_body = false;
-  body_reserved = false;
-  status = 0;
-  has_location = false;
-  sent_reason.clear();
-  location.clear();
-  content_coded = false;
-  undecodable_coding = false;
+  await_response();
 }
 
 std::shared_ptr<HttpSession> HttpSession::create(HttpSessionSettings settings) {
@@ -185,7 +171,7 @@ HttpSession::Transfer* HttpSession::acquire_transfer() {
 
 void HttpSession::release_transfer(Transfer& transfer) {
   transfer.get = CarriedGet{};
-  transfer.body = std::string();
+  transfer.response.body = std::string();  // a body left behind (cancelled, failed) is freed
   idle_.push_back(&transfer);
 }
 
@@ -386,17 +372,18 @@ std::optional<GetProgress> HttpSession::get_progress(GetId get) {
   const std::lock_guard<std::mutex> lock(mutex_);
   Transfer* const transfer = running_transfer(get);
   if (transfer == nullptr) return std::nullopt;
+  const ResponseState& response = transfer->response;
   if (!transfer->get.sent) {
     // libcurl counts the bytes of a request once it is handed to the
     // connection; a response head means the same.
     long request_bytes = 0;
     transfer->get.sent =
-        transfer->head_complete || (curl_easy_getinfo(transfer->curl.get(), CURLINFO_REQUEST_SIZE,
-                                                      &request_bytes) == CURLE_OK &&
-                                    request_bytes > 0);
+        response.head_complete || (curl_easy_getinfo(transfer->curl.get(), CURLINFO_REQUEST_SIZE,
+                                                     &request_bytes) == CURLE_OK &&
+                                   request_bytes > 0);
   }
-  GetProgress progress{transfer->get.sent, transfer->body_bytes, std::nullopt};
-  if (transfer->head_complete && !transfer->discard_body && !transfer->content_coded) {
+  GetProgress progress{transfer->get.sent, response.body_bytes, std::nullopt};
+  if (response.head_complete && !response.discard_body && !response.content_coded) {
     curl_off_t announced = -1;
     curl_easy_getinfo(transfer->curl.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
     if (announced >= 0) progress.body_length = static_cast<std::uint64_t>(announced);
@@ -526,7 +513,8 @@ bool HttpSession::failed_on_reused_connection(const Transfer& transfer, CURLcode
 }
 
 std::optional<GetOutcome> HttpSession::settle_hop(Transfer& transfer, CURLcode code) {
-  if (!transfer.head_complete && !transfer.get.resent &&
+  ResponseState& response = transfer.response;
+  if (!response.head_complete && !transfer.get.resent &&
       failed_on_reused_connection(transfer, code)) {
     // A GET may be repeated: it goes once more, on a new connection, within
     // what is left of its time-out. libcurl does the same by itself, but
@@ -535,21 +523,21 @@ std::optional<GetOutcome> HttpSession::settle_hop(Transfer& transfer, CURLcode c
     const std::optional<long> timeout_ms = remaining_timeout_ms(transfer);
     if (timeout_ms && send_hop(transfer, *timeout_ms, true)) return std::nullopt;
   }
-  if (!transfer.head_complete) {
+  if (!response.head_complete) {
     diagnose(transfer, libcurl_cause(transfer, code));
     const auto kind =
         code == CURLE_URL_MALFORMAT ? HttpError::Kind::Builder : HttpError::Kind::Request;
     return fail(HttpError{kind, transfer.get.current_url()});
   }
-  if (is_followed_redirect(transfer.status) && transfer.has_location) {
+  if (is_followed_redirect(response.status) && response.has_location) {
     if (transfer.get.redirects == kMaxRedirects) {
       diagnose(transfer, "more than 10 redirects in a row");
       return fail(HttpError{HttpError::Kind::Redirect, transfer.get.current_url()});
     }
-    std::optional<url::Url> next = url::Url::parse(transfer.location, &transfer.get.current_url());
+    std::optional<url::Url> next = url::Url::parse(response.location, &transfer.get.current_url());
     if (!next || !is_requestable(*next)) {
       diagnose(transfer, "redirect to a location that is not an http or https URL with a host: " +
-                             redact_password(transfer.location));
+                             redact_password(response.location));
       return fail(HttpError{HttpError::Kind::Redirect, transfer.get.current_url()});
     }
     transfer.get.redirected = std::move(next);
@@ -571,18 +559,18 @@ std::optional<GetOutcome> HttpSession::settle_hop(Transfer& transfer, CURLcode c
     return std::nullopt;
   }
 
-  const auto status = static_cast<std::uint16_t>(std::clamp(transfer.status, 0L, 999L));
-  std::string reason = display_reason_phrase(status, transfer.sent_reason);
-  const bool body_failed = code != CURLE_OK && !transfer.error_body_cut;
+  const auto status = static_cast<std::uint16_t>(std::clamp(response.status, 0L, 999L));
+  std::string reason = display_reason_phrase(status, response.sent_reason);
+  const bool body_failed = code != CURLE_OK && !response.error_body_cut;
   if (status >= 400 && status <= 599) {
     if (settings_.verbose) {
       write_diagnostic(
-          error_status_line(transfer.get.current_url(), status, reason, transfer.body));
+          error_status_line(transfer.get.current_url(), status, reason, response.body));
     }
-    if (observer_) transfer.cause = error_status_text(status, reason, transfer.body);
+    if (observer_) transfer.cause = error_status_text(status, reason, response.body);
   }
   if (body_failed) {
-    diagnose(transfer, transfer.body_over_limit
+    diagnose(transfer, response.body_over_limit
                            ? "the body is larger than the limit of " +
                                  std::to_string(transfer.max_body_bytes) + " bytes"
                            : libcurl_cause(transfer, code));
@@ -592,24 +580,21 @@ std::optional<GetOutcome> HttpSession::settle_hop(Transfer& transfer, CURLcode c
   const char* sent_type = nullptr;
   (void)curl_easy_getinfo(transfer.curl.get(), CURLINFO_CONTENT_TYPE, &sent_type);
   std::string content_type = sent_type != nullptr ? std::string(sent_type) : std::string();
-  return HttpResponse{status,      std::move(reason),      std::move(url), std::move(transfer.body),
+  return HttpResponse{status,      std::move(reason),      std::move(url), std::move(response.body),
                       body_failed, std::move(content_type)};
 }
 
 std::size_t HttpSession::on_header(char* data, std::size_t size, std::size_t count, void* user) {
   auto& transfer = *static_cast<Transfer*>(user);
+  ResponseState& response = transfer.response;
   const std::size_t length = size * count;
   const std::string_view line(data, length);
-  if (transfer.head_complete) return length;  // trailers
+  if (response.head_complete) return length;  // trailers
   try {
-    if (transfer.awaiting_status_line) {
+    if (response.awaiting_status_line) {
       // A new response head (an informational one may come first).
-      transfer.awaiting_status_line = false;
-      transfer.sent_reason.assign(reason_phrase_of_status_line(line));
-      transfer.has_location = false;
-      transfer.location.clear();
-      transfer.content_coded = false;
-      transfer.undecodable_coding = false;
+      response.awaiting_status_line = false;
+      response.sent_reason.assign(reason_phrase_of_status_line(line));
       return length;
     }
     if (without_line_end(line).empty()) {
@@ -617,34 +602,34 @@ std::size_t HttpSession::on_header(char* data, std::size_t size, std::size_t cou
       curl_easy_getinfo(transfer.curl.get(), CURLINFO_RESPONSE_CODE, &status);
       if (status < 200) {
         // An interim head, or a proxy's answer to CONNECT (code 0 here):
-        // the final head follows.
-        transfer.awaiting_status_line = true;
+        // the final head follows, and nothing this one told counts for it.
+        transfer.await_response();
       } else {
-        transfer.head_complete = true;
-        transfer.status = status;
-        transfer.discard_body = is_followed_redirect(status) && transfer.has_location;
-        if (transfer.undecodable_coding && !transfer.discard_body) {
+        response.head_complete = true;
+        response.status = status;
+        response.discard_body = is_followed_redirect(status) && response.has_location;
+        if (response.undecodable_coding && !response.discard_body) {
           // Passed on as it came, as without decoding, instead of failing.
           (void)set_content_decoding(transfer, false);
         }
         // A body announced above the limit fails before any of it is read.
         // (CURLOPT_MAXFILESIZE_LARGE would stop at the Content-Length line,
         // before the status and a redirect's Location are known.)
-        if (!transfer.discard_body && announces_too_large_body(transfer)) {
-          transfer.body_over_limit = true;
+        if (!response.discard_body && announces_too_large_body(transfer)) {
+          response.body_over_limit = true;
           return 0;
         }
-        transfer.body_handed_on =
-            transfer.get.body_pieces && !transfer.discard_body && !(status >= 400 && status <= 599);
+        response.body_handed_on =
+            transfer.get.body_pieces && !response.discard_body && !(status >= 400 && status <= 599);
       }
       return length;
     }
     note_content_coding(transfer, line);
     constexpr std::string_view kLocation = "location:";
-    if (!transfer.has_location && line.size() >= kLocation.size() &&
+    if (!response.has_location && line.size() >= kLocation.size() &&
         ascii::equals_ignoring_case(line.substr(0, kLocation.size()), kLocation)) {
-      transfer.location.assign(ascii::trim_blanks(without_line_end(line.substr(kLocation.size()))));
-      transfer.has_location = true;
+      response.location.assign(ascii::trim_blanks(without_line_end(line.substr(kLocation.size()))));
+      response.has_location = true;
     }
     return length;
   } catch (...) {
@@ -660,14 +645,14 @@ void HttpSession::note_content_coding(Transfer& transfer, std::string_view line)
   }
   const std::string_view codings =
       ascii::trim_blanks(without_line_end(line.substr(kContentEncoding.size())));
-  if (!codings.empty()) transfer.content_coded = true;
-  if (!are_decodable_codings(codings)) transfer.undecodable_coding = true;
+  if (!codings.empty()) transfer.response.content_coded = true;
+  if (!are_decodable_codings(codings)) transfer.response.undecodable_coding = true;
 }
 
 bool HttpSession::announces_too_large_body(const Transfer& transfer) {
   if (transfer.max_body_bytes == 0) return false;
   // The limit holds for the decoded body, which the length does not tell.
-  if (transfer.content_coded && !transfer.undecodable_coding) return false;
+  if (transfer.response.content_coded && !transfer.response.undecodable_coding) return false;
   curl_off_t announced = -1;
   curl_easy_getinfo(transfer.curl.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
   return announced > 0 && static_cast<std::uint64_t>(announced) > transfer.max_body_bytes;
@@ -675,44 +660,45 @@ bool HttpSession::announces_too_large_body(const Transfer& transfer) {
 
 std::size_t HttpSession::on_body(char* data, std::size_t size, std::size_t count, void* user) {
   auto& transfer = *static_cast<Transfer*>(user);
+  ResponseState& response = transfer.response;
   const std::size_t length = size * count;
-  if (transfer.discard_body) return length;
+  if (response.discard_body) return length;
   // Beyond the limit the transfer stops, so an endless body cannot grow
   // the process without bound; the response's body fails.
-  if (transfer.max_body_bytes != 0 && length > transfer.max_body_bytes - transfer.body_bytes) {
-    transfer.body_over_limit = true;
+  if (transfer.max_body_bytes != 0 && length > transfer.max_body_bytes - response.body_bytes) {
+    response.body_over_limit = true;
     return 0;
   }
   // Of an error status only the start is read, which is where its reason
   // is: the transfer ends there, and the response keeps what came.
-  const bool error_status = transfer.status >= 400 && transfer.status <= 599;
-  if (error_status && length > kMaxErrorBodyBytes - transfer.body.size()) {
+  const bool error_status = response.status >= 400 && response.status <= 599;
+  if (error_status && length > kMaxErrorBodyBytes - response.body.size()) {
     try {
-      transfer.body.append(data, kMaxErrorBodyBytes - transfer.body.size());
+      response.body.append(data, kMaxErrorBodyBytes - response.body.size());
     } catch (...) {
       return 0;  // out of memory: the body fails
     }
-    transfer.body_bytes += length;
-    transfer.error_body_cut = true;
+    response.body_bytes += length;
+    response.error_body_cut = true;
     return 0;
   }
-  transfer.body_bytes += length;
+  response.body_bytes += length;
   try {
-    if (transfer.body_handed_on) {
+    if (response.body_handed_on) {
       transfer.get.body_pieces(std::string_view(data, length));
       return length;
     }
-    if (!transfer.body_reserved) {
-      transfer.body_reserved = true;
+    if (!response.body_reserved) {
+      response.body_reserved = true;
       curl_off_t expected = -1;
       curl_easy_getinfo(transfer.curl.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected);
       if (expected > 0) {
         const curl_off_t most =
             error_status ? static_cast<curl_off_t>(kMaxErrorBodyBytes) : kLargestReservation;
-        transfer.body.reserve(static_cast<std::size_t>(std::min(expected, most)));
+        response.body.reserve(static_cast<std::size_t>(std::min(expected, most)));
       }
     }
-    transfer.body.append(data, length);
+    response.body.append(data, length);
     return length;
   } catch (...) {
     return 0;  // out of memory: the body fails
@@ -774,7 +760,7 @@ void HttpSession::report_exchange(const Transfer& transfer, const url::Url& url)
   report.redirects = transfer.get.redirects;
   read_libcurl_exchange_info(transfer.curl.get(), report);
   report.tls = transfer.tls_connection;
-  report.body_bytes = transfer.body_bytes;
+  report.body_bytes = transfer.response.body_bytes;
   report.cause = transfer.cause;
   observer_(report);
 }

@@ -115,49 +115,61 @@ class HttpSession {
     bool sent = false;    // a request of it has gone to a connection
     std::chrono::steady_clock::time_point started;
     GetDone done;
-    BodyPieces body_pieces;  // where a body that is not an error's goes, if not to `body`
+    BodyPieces body_pieces;  // where a body that is not an error's goes, if not to the response
 
     const url::Url& current_url() const { return redirected ? *redirected : *target; }
   };
 
-  // One easy handle, what its callbacks learn about the response in flight,
-  // and the GET it carries.
-  struct Transfer {
-    CurlEasyHandle curl;
-    HandleOptions options;
-
-    CarriedGet get;
-
-    // What the callbacks learn about the response of the current hop.
-    std::string body;
-    std::uint64_t body_bytes = 0;  // received so far, gathered or handed on
-    bool body_handed_on = false;   // the body goes to `body_pieces`
+  // What the callbacks learn about one response of the current hop, from
+  // before its status line to its end. A fresh value awaits the next
+  // response: at the start of each hop, and after an interim head, whose
+  // facts are none of the final one's.
+  struct ResponseState {
     bool awaiting_status_line = true;
-    bool head_complete = false;  // a final (non-1xx) response head has ended
-    bool discard_body = false;   // the body of a redirect that will be followed
-    bool body_reserved = false;
-    std::uint64_t max_body_bytes = 0;  // 0 is no limit; the body never holds more
-    long status = 0;
+    bool head_complete = false;   // a final (non-1xx) response head has ended
+    bool discard_body = false;    // the body of a redirect that will be followed
+    bool body_handed_on = false;  // the body goes to the GET's `body_pieces`
+    long status = 0;              // of the final head
+    std::string sent_reason;
     bool has_location = false;
-    std::string sent_reason;  // buffers reused from one response to the next
     std::string location;
-    bool body_over_limit = false;
-    // An error status's body stopped at kMaxErrorBodyBytes: the transfer
-    // ends there without failing.
-    bool error_body_cut = false;
     // The Content-Encoding of the response: whether it names a coding, and
     // whether one of them is beyond libcurl, which then passes the body on
     // as it came (decoding switched off for this hop).
     bool content_coded = false;
     bool undecodable_coding = false;
-    std::array<char, CURL_ERROR_SIZE> error_text{};  // libcurl's message, when verbose
-    bool trace = false;                              // libcurl's records go to standard error
-    // What an inspected GET learns beyond its outcome: libcurl's words for
-    // its TLS connection, and why it failed.
+    std::string body;              // unless handed on
+    std::uint64_t body_bytes = 0;  // received so far, gathered or handed on
+    bool body_reserved = false;
+    bool body_over_limit = false;
+    // An error status's body stopped at kMaxErrorBodyBytes: the transfer
+    // ends there without failing.
+    bool error_body_cut = false;
+  };
+
+  // One easy handle, the options last set on it, the GET it carries, and
+  // what its callbacks learn about the response in flight.
+  struct Transfer {
+    CurlEasyHandle curl;
+    HandleOptions options;
+    CarriedGet get;
+    ResponseState response;
+
+    // What libcurl tells of the current hop beyond its response: its message
+    // for a failure (when verbose or inspected), and for an inspected GET
+    // its words for the TLS connection, and why the GET failed.
+    std::array<char, CURL_ERROR_SIZE> error_text{};
     std::string tls_connection;
     std::string cause;
 
+    // The settings that the callbacks read.
+    std::uint64_t max_body_bytes = 0;  // 0 is no limit; the body never holds more
+    bool trace = false;                // libcurl's records go to standard error
+
+    // Readies the transfer for a new hop of its GET.
     void start_hop();
+    // Forgets the response so far: the next header line is a status line.
+    void await_response() { response = ResponseState{}; }
   };
 
   explicit HttpSession(HttpSessionSettings settings);
