@@ -10,26 +10,35 @@
 
 namespace valmora::web_client {
 
-Result<WebClient, WebClientError> WebClientConfig::build(WebClientConfig config) {
-  std::optional<url::Url> base_url = url::Url::parse(config.base_uri);
-  if (!base_url) {
-    return fail(WebClientError{WebClientError::Kind::InvalidBaseUri, std::move(config.base_uri)});
+Result<void, WebClientError> WebClientConfig::check(const WebClientConfig& config) {
+  if (!url::Url::parse(config.base_uri)) {
+    return fail(WebClientError{WebClientError::Kind::InvalidBaseUri, config.base_uri});
   }
-
-  HttpSessionSettings settings;
-  for (auto& [name, value] : config.default_headers) {
+  for (const auto& [name, value] : config.default_headers) {
     if (!is_valid_header_name(name)) {
       return fail(WebClientError{WebClientError::Kind::InvalidHeaderName, name});
     }
     if (!is_valid_header_value(value)) {
       return fail(WebClientError{WebClientError::Kind::InvalidHeaderValue, value});
     }
-    settings.headers.emplace_back(name, std::move(value));
   }
-
   if (config.accept_encoding && !is_supported_accept_encoding(*config.accept_encoding)) {
-    return fail(WebClientError{WebClientError::Kind::InvalidHeaderValue,
-                               std::move(*config.accept_encoding)});
+    return fail(WebClientError{WebClientError::Kind::InvalidHeaderValue, *config.accept_encoding});
+  }
+  if (config.proxy && !parse_proxy(*config.proxy)) {
+    return fail(WebClientError{WebClientError::Kind::InvalidProxy, *config.proxy});
+  }
+  return {};
+}
+
+Result<WebClient, WebClientError> WebClientConfig::build(WebClientConfig config) {
+  VALMORA_TRY(check(config));
+  // Checked above: the base URI and the proxy parse.
+  url::Url base_url = *url::Url::parse(config.base_uri);
+
+  HttpSessionSettings settings;
+  for (auto& [name, value] : config.default_headers) {
+    settings.headers.emplace_back(name, std::move(value));
   }
   settings.accept_encoding = std::move(config.accept_encoding);
 
@@ -41,9 +50,6 @@ Result<WebClient, WebClientError> WebClientConfig::build(WebClientConfig config)
       config.environment ? std::move(*config.environment) : Environment::of_process();
   if (config.proxy) {
     settings.proxy = parse_proxy(*config.proxy);
-    if (!settings.proxy) {
-      return fail(WebClientError{WebClientError::Kind::InvalidProxy, std::move(*config.proxy)});
-    }
   } else {
     // A configured proxy switches the discovery off; without one, the
     // conventional variables are read now, once.
@@ -57,7 +63,7 @@ Result<WebClient, WebClientError> WebClientConfig::build(WebClientConfig config)
 
   std::shared_ptr<HttpSession> session = HttpSession::create(std::move(settings));
   if (!session) return fail(WebClientError{WebClientError::Kind::ClientBuild, "builder error"});
-  return WebClient(std::move(*base_url), std::move(session));
+  return WebClient(std::move(base_url), std::move(session));
 }
 
 }  // namespace valmora::web_client

@@ -50,18 +50,29 @@ TEST(BuildTest, NormalisesTheBaseUrl) {
   }
 }
 
-TEST(BuildTest, ReportsTheFirstProblemInTheOrderBaseUriHeadersProxy) {
+TEST(BuildTest, CheckAndBuildReportTheFirstProblemInTheOrderBaseUriHeadersEncodingProxy) {
   WebClientConfig config = config_for("not a url");
   config.default_headers = {{"bad name", "x"}};
+  config.accept_encoding = "*";
   config.proxy = "";
-  EXPECT_EQ(WebClientConfig::build(config).error().kind, Kind::InvalidBaseUri);
+  const auto expect_first_problem = [&config](const WebClientError& error) {
+    EXPECT_EQ(WebClientConfig::check(config).error(), error);
+    EXPECT_EQ(WebClientConfig::build(config).error(), error);
+  };
+  expect_first_problem(WebClientError{Kind::InvalidBaseUri, "not a url"});
 
   config.base_uri = "https://api.example.com/";
-  EXPECT_EQ(WebClientConfig::build(config).error(),
-            (WebClientError{Kind::InvalidHeaderName, "bad name"}));
+  expect_first_problem(WebClientError{Kind::InvalidHeaderName, "bad name"});
 
   config.default_headers = {{"x-ok", "fine"}};
-  EXPECT_EQ(WebClientConfig::build(config).error(), (WebClientError{Kind::InvalidProxy, ""}));
+  expect_first_problem(WebClientError{Kind::InvalidHeaderValue, "*"});
+
+  config.accept_encoding = "gzip";
+  expect_first_problem(WebClientError{Kind::InvalidProxy, ""});
+
+  config.proxy = "http://proxy.example:3128";
+  EXPECT_TRUE(WebClientConfig::check(config));
+  EXPECT_TRUE(WebClientConfig::build(config));
 }
 
 TEST(BuildTest, RefusesHeadersThatCannotBeSent) {

@@ -129,35 +129,33 @@ Result<RpcServerConfig, ProcessError> RpcServerConfig::from_lookup(
   std::string prices_path = text_or(lookup, "VALMORA_PRODUCT_PRICES_CURRENT_DAY_PATH",
                                     kDefaultProductPricesCurrentDayPath);
 
-  // The body limit is read last and its error comes last, after those of the
-  // base URI and the proxy that the build reports; the client is built with it.
+  // The body limit is read after the paths, and its error comes after those
+  // of the base URI and the proxy, which are checked here without building the
+  // client yet.
   auto max_body_bytes =
       parse_u64_env(lookup, "VALMORA_MAX_BODY_BYTES", web_client::kDefaultMaxBodyBytes);
-  if (max_body_bytes) client_config.max_body_bytes = *max_body_bytes;
+  if (auto checked = web_client::WebClientConfig::check(client_config); !checked) {
+    return fail(ProcessError{checked.error().message(), std::nullopt});
+  }
+  if (!max_body_bytes) return fail(std::move(max_body_bytes).error());
+  client_config.max_body_bytes = *max_body_bytes;
 
-  auto client = web_client::WebClientConfig::build(client_config);
-  if (!client) {
-    return fail(ProcessError{client.error().message(), std::nullopt});
-  }
-  if (!max_body_bytes) {
-    return fail(std::move(max_body_bytes).error());
-  }
   std::uint64_t max_concurrent_requests = 0;
   VALMORA_TRY_ASSIGN(
       max_concurrent_requests,
       parse_bounded_count_env(lookup, "VALMORA_MAX_CONCURRENT_REQUESTS",
                               kDefaultMaxConcurrentRequests, kMostConcurrentRequests));
-  // Read last of all, so that the errors before keep their order; the client
-  // is then built again with it.
+  // Read last of all, so that the errors before keep their order.
   if (std::optional<std::string> accept_encoding = lookup("VALMORA_ACCEPT_ENCODING")) {
     if (!web_client::is_supported_accept_encoding(*accept_encoding)) {
       return fail(ProcessError{"Unsupported VALMORA_ACCEPT_ENCODING value: " + *accept_encoding,
                                std::nullopt});
     }
     client_config.accept_encoding = std::move(accept_encoding);
-    client = web_client::WebClientConfig::build(std::move(client_config));
-    if (!client) return fail(ProcessError{client.error().message(), std::nullopt});
   }
+  // Every variable is read and checked: the client is built once, here.
+  auto client = web_client::WebClientConfig::build(std::move(client_config));
+  if (!client) return fail(ProcessError{client.error().message(), std::nullopt});
   return RpcServerConfig{std::move(client).value(), std::move(version_path), std::move(vendor_path),
                          std::move(prices_path),    max_concurrent_requests, base_uri_is_default};
 }

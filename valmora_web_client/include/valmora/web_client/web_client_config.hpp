@@ -54,9 +54,14 @@ struct WebClientConfig {
   // environment at the time of the build.
   std::optional<Environment> environment;
 
-  // Checks the settings in the order base URI, headers, Accept-Encoding, proxy, and sets up the
-  // one HTTP client that all copies of the result share. Reads the trust
-  // anchor and proxy variables of the environment now, once.
+  // Checks the settings in the order base URI, headers, Accept-Encoding,
+  // proxy, without setting up the HTTP client: a caller that reads further
+  // settings of its own can report its errors after these and build once.
+  static Result<void, WebClientError> check(const WebClientConfig& config);
+
+  // Checks the settings as `check` does, and sets up the one HTTP client that
+  // all copies of the result share. Reads the trust anchor and proxy
+  // variables of the environment now, once.
   static Result<WebClient, WebClientError> build(WebClientConfig config);
 };
 
