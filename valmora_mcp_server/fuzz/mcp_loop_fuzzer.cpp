@@ -8,9 +8,9 @@
 #include <string_view>
 #include <utility>
 
-#include "streams/echo_handler.hpp"
-#include "streams/loop_lines.hpp"
-#include "streams/piece_streams.hpp"
+#include "stdio_loop/echo_handler.hpp"
+#include "stdio_loop/loop_lines.hpp"
+#include "stdio_loop/piece_streams.hpp"
 #include "valmora/json/json_value.hpp"
 #include "valmora/mcp_server/stdio_mcp_server.hpp"
 #include "valmora/rpc_server/adapters/line_text.hpp"
@@ -19,15 +19,18 @@ namespace {
 
 using valmora::json::JsonValue;
 
-using valmora::test_support::EchoHandler;
-using valmora::test_support::PieceSink;
-using valmora::test_support::PieceSizes;
-using valmora::test_support::PieceSource;
+using valmora::rpc_server::fuzz_support::EchoHandler;
+using valmora::rpc_server::fuzz_support::fuzz_input;
+using valmora::rpc_server::fuzz_support::loop_answers;
+using valmora::rpc_server::fuzz_support::loop_input_lines;
+using valmora::rpc_server::fuzz_support::PieceSink;
+using valmora::rpc_server::fuzz_support::PieceSizes;
+using valmora::rpc_server::fuzz_support::PieceSource;
 
 // The lines the loop reads that are not blank: the most answers it may give.
 std::size_t answerable_lines(std::string_view input) {
   std::size_t lines = 0;
-  for (const std::string_view line : valmora::test_support::loop_input_lines(input)) {
+  for (const std::string_view line : loop_input_lines(input)) {
     if (!valmora::rpc_server::adapters::is_blank_line(line)) ++lines;
   }
   return lines;
@@ -36,7 +39,7 @@ std::size_t answerable_lines(std::string_view input) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const auto [input, seed] = valmora::test_support::fuzz_input(data, size);
+  const auto [input, seed] = fuzz_input(data, size);
   std::string output;
   const std::size_t running_calls = 1 + seed % 8;
   const auto run =
@@ -44,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                            PieceSink{&output, PieceSizes{~seed}}, running_calls);
   if (!run) __builtin_trap();
 
-  const auto answers = valmora::test_support::loop_answers(output);
+  const auto answers = loop_answers(output);
   if (!answers) __builtin_trap();  // every answer is a JSON object and ends its line
   for (const valmora::json::JsonObject& answer : *answers) {
     const JsonValue* version = answer.find("jsonrpc");

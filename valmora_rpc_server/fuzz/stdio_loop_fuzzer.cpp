@@ -8,19 +8,22 @@
 #include <string_view>
 #include <utility>
 
-#include "streams/echo_handler.hpp"
-#include "streams/loop_lines.hpp"
-#include "streams/piece_streams.hpp"
+#include "stdio_loop/echo_handler.hpp"
+#include "stdio_loop/loop_lines.hpp"
+#include "stdio_loop/piece_streams.hpp"
 #include "valmora/base/utf8.hpp"
 #include "valmora/rpc_server/adapters/line_text.hpp"
 #include "valmora/rpc_server/adapters/stdio_rpc_server.hpp"
 
 namespace {
 
-using valmora::test_support::EchoHandler;
-using valmora::test_support::PieceSink;
-using valmora::test_support::PieceSizes;
-using valmora::test_support::PieceSource;
+using valmora::rpc_server::fuzz_support::EchoHandler;
+using valmora::rpc_server::fuzz_support::fuzz_input;
+using valmora::rpc_server::fuzz_support::loop_answers;
+using valmora::rpc_server::fuzz_support::loop_input_lines;
+using valmora::rpc_server::fuzz_support::PieceSink;
+using valmora::rpc_server::fuzz_support::PieceSizes;
+using valmora::rpc_server::fuzz_support::PieceSource;
 
 struct ExpectedRun {
   std::size_t answers = 0;
@@ -31,7 +34,7 @@ struct ExpectedRun {
 // an error: it does at the first line that is not UTF-8.
 ExpectedRun expected_run(std::string_view input) {
   ExpectedRun expected;
-  for (const std::string_view line : valmora::test_support::loop_input_lines(input)) {
+  for (const std::string_view line : loop_input_lines(input)) {
     if (!valmora::utf8::is_valid(line)) {
       expected.fails = true;
       break;
@@ -44,14 +47,14 @@ ExpectedRun expected_run(std::string_view input) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const auto [input, seed] = valmora::test_support::fuzz_input(data, size);
+  const auto [input, seed] = fuzz_input(data, size);
   std::string output;
   const auto run = valmora::rpc_server::adapters::run_with_io(
       EchoHandler{}, PieceSource{input, PieceSizes{seed}}, PieceSink{&output, PieceSizes{~seed}});
 
   const ExpectedRun expected = expected_run(input);
   if (run.has_value() == expected.fails) __builtin_trap();
-  const auto answers = valmora::test_support::loop_answers(output);
+  const auto answers = loop_answers(output);
   if (!answers) __builtin_trap();  // every answer is a JSON object and ends its line
   if (answers->size() != expected.answers) __builtin_trap();
 

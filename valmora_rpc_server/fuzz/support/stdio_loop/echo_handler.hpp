@@ -11,16 +11,16 @@
 #include "valmora/rpc_server/application/product_prices_current_day_params.hpp"
 #include "valmora/rpc_server/domain/rpc_protocol.hpp"
 
-namespace valmora::test_support {
+namespace valmora::rpc_server::fuzz_support {
 
 // Answers the prices method through its params check and echoes every
 // request it lets through as an object of its method and params (null when
 // there are none): an object, which is what a tool's result must be.
 struct EchoHandler {
-  static rpc_server::domain::RpcResponse handle_request(rpc_server::domain::RpcRequest request) {
-    using rpc_server::domain::RpcResponse;
+  static domain::RpcResponse handle_request(domain::RpcRequest request) {
+    using domain::RpcResponse;
     if (request.method == "product-prices.current-day.get") {
-      auto query = rpc_server::application::product_prices_query_from_params(request.params);
+      auto query = application::product_prices_query_from_params(request.params);
       if (!query) return RpcResponse::invalid_params(std::move(request.id), query.error());
     }
     json::JsonObject echo;
@@ -31,4 +31,4 @@ struct EchoHandler {
   }
 };
 
-}  // namespace valmora::test_support
+}  // namespace valmora::rpc_server::fuzz_support

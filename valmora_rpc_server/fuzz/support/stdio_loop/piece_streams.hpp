@@ -13,7 +13,7 @@
 
 // Standard input and output as a pipe delivers them, for the fuzz targets of
 // the stdio loops: every read and write moves a piece of varying size.
-namespace valmora::test_support {
+namespace valmora::rpc_server::fuzz_support {
 
 // Piece sizes from 1 to 64 bytes, drawn from a small generator seeded by the input.
 struct PieceSizes {
@@ -42,7 +42,7 @@ inline FuzzInput fuzz_input(const std::uint8_t* data, std::size_t size) {
 struct PieceSource {
   std::string_view bytes;
   PieceSizes sizes;
-  Result<std::size_t, rpc_server::ProcessError> read(std::span<char> buffer) {
+  Result<std::size_t, ProcessError> read(std::span<char> buffer) {
     const std::size_t count = std::min({sizes.next(), buffer.size(), bytes.size()});
     if (count > 0) std::memcpy(buffer.data(), bytes.data(), count);
     bytes.remove_prefix(count);
@@ -54,12 +54,12 @@ struct PieceSource {
 struct PieceSink {
   std::string* written;
   PieceSizes sizes;
-  Result<std::size_t, rpc_server::ProcessError> write(std::span<const char> bytes) {
+  Result<std::size_t, ProcessError> write(std::span<const char> bytes) {
     const std::size_t count = std::min(sizes.next(), bytes.size());
     written->append(bytes.data(), count);
     return count;
   }
-  static Result<void, rpc_server::ProcessError> flush() { return {}; }
+  static Result<void, ProcessError> flush() { return {}; }
 };
 
-}  // namespace valmora::test_support
+}  // namespace valmora::rpc_server::fuzz_support

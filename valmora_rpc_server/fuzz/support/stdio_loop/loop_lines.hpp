@@ -12,7 +12,7 @@
 #include "valmora/json/json_parse.hpp"
 #include "valmora/json/json_value.hpp"
 
-namespace valmora::test_support {
+namespace valmora::rpc_server::fuzz_support {
 
 // Splits `input` the way a loop must: a line ends at a line feed, which takes
 // one carriage return before it along; a last line needs none.
@@ -45,4 +45,4 @@ inline std::optional<std::vector<json::JsonObject>> loop_answers(std::string_vie
   return answers;
 }
 
-}  // namespace valmora::test_support
+}  // namespace valmora::rpc_server::fuzz_support
