@@ -1,7 +1,7 @@
 // libFuzzer entry for reading a price page as its body arrives: cut into
-// pieces at points the input chooses, the body must end as decoding it
-// whole does, with the same page or a failure; read straight into its text,
-// it must give the bytes that writing that page gives.
+// pieces at points the input chooses and read straight into its text, the
+// body must end as decoding it whole does, failing alike or giving the
+// bytes that writing that page gives.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -40,17 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view body(reinterpret_cast<const char*>(data + 1), size - 1);
   const std::vector<std::string_view> pieces = cut(body, data[0]);
 
-  product_api::CurrentDayProductPricesPageReader reader;
   product_api::CurrentDayProductPricesPageTextReader text_reader;
-  for (const std::string_view piece : pieces) {
-    reader.read(piece);
-    text_reader.read(piece);
-  }
-  const auto read = reader.finish();
+  for (const std::string_view piece : pieces) text_reader.read(piece);
   const auto text = text_reader.finish();
   const auto whole = product_api::decode_current_day_product_prices_page(body);
-  if (read.has_value() != whole.has_value()) __builtin_trap();
-  if (read && !(*read == *whole)) __builtin_trap();
   if (text.has_value() != whole.has_value()) __builtin_trap();
   if (text) {
     std::string expected;

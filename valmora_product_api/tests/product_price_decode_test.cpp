@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -8,8 +9,10 @@
 #include <vector>
 
 #include "valmora/base/concat.hpp"
+#include "valmora/json/json_record_writer.hpp"
 #include "valmora/product_api/domain/product_price.hpp"
 #include "valmora/product_api/domain/product_price_records.hpp"
+#include "valmora/product_api/domain/product_prices_page_text.hpp"
 
 namespace valmora::product_api {
 namespace {
@@ -85,9 +88,11 @@ struct DecodeCase {
   std::function<void(const Page&)> check = {};
 };
 
-// The page read as its body arrives, in pieces of `piece_size` bytes.
-Result<Page, json::JsonError> read_in_pieces(std::string_view body, std::size_t piece_size) {
-  CurrentDayProductPricesPageReader reader;
+// The page read into its text as its body arrives, in pieces of
+// `piece_size` bytes.
+Result<CurrentDayProductPricesPageText, json::JsonError> read_in_pieces(std::string_view body,
+                                                                        std::size_t piece_size) {
+  CurrentDayProductPricesPageTextReader reader;
   for (std::size_t at = 0; at < body.size(); at += piece_size) {
     reader.read(body.substr(at, piece_size));
   }
@@ -96,8 +101,11 @@ Result<Page, json::JsonError> read_in_pieces(std::string_view body, std::size_t 
 
 // Reading a body in pieces, wherever they are cut (inside a number, a
 // literal, a name, an escape or a multi-byte character, between tokens),
-// ends as decoding it whole does: the same page, or a failure.
+// ends as decoding it whole does: the text that writing the page gives, or
+// a failure.
 void expect_same_in_pieces(const DecodeCase& c, const Result<Page, json::JsonError>& whole) {
+  std::string written;
+  if (whole) json::write_record(written, *whole);
   for (const std::size_t piece_size : {std::size_t{1}, std::size_t{2}, std::size_t{3},
                                        std::size_t{7}, std::size_t{64}, c.body.size() + 1}) {
     const auto read = read_in_pieces(c.body, piece_size);
@@ -105,7 +113,7 @@ void expect_same_in_pieces(const DecodeCase& c, const Result<Page, json::JsonErr
         << c.name << " in pieces of " << piece_size
         << (read ? std::string() : "\nerror: " + read.error().message);
     if (read && whole) {
-      EXPECT_TRUE(*read == *whole) << c.name << " in pieces of " << piece_size;
+      EXPECT_EQ(read->joined(), written) << c.name << " in pieces of " << piece_size;
     }
   }
 }

@@ -60,10 +60,10 @@ std::string CurrentDayProductPricesPageText::joined() const {
 
 CurrentDayProductPricesPageTextReader::CurrentDayProductPricesPageTextReader(
     std::optional<json::MemberSelection> item_fields)
-    : item_fields_(std::move(item_fields)) {
+    : item_fields_(std::move(item_fields)),
+      page_(
+          piece_, [this] { after_item(); }, item_fields_ ? &*item_fields_ : nullptr) {
   piece_.reserve(kItemsPieceRoom);
-  page_.write_elements_to(
-      piece_, [this] { after_item(); }, item_fields_ ? &*item_fields_ : nullptr);
 }
 
 void CurrentDayProductPricesPageTextReader::read(std::string_view piece) { page_.read(piece); }

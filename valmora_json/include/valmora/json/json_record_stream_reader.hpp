@@ -17,9 +17,10 @@
 
 // Reading one record from a body that arrives in pieces, while it arrives:
 // the record's members, and the elements of its one long list (the member
-// read InPlace) one at a time, so that the body is never held whole and
-// decoding overlaps the download. The outcome is the one decode_record
-// gives for the whole body, wherever the pieces were cut.
+// read InPlace) one at a time, each straight into its text, so that neither
+// the body nor the list is ever held whole and reading overlaps the
+// download. The outcome is the one decode_record gives for the whole body,
+// wherever the pieces were cut, with the list's text beside the record.
 namespace valmora::json {
 
 namespace detail {
@@ -37,10 +38,6 @@ constexpr std::size_t in_place_list_member() {
 
 }  // namespace detail
 
-// A RecordLayout may tell how many elements to make room for when the list
-// begins, from the members read before it:
-//   static std::size_t expected_list_size(const Record&);
-//
 // Each piece is appended to what is left of the last one, and the reader
 // takes whole steps from there: the start of the record, one member (or
 // the start of the list), one element, the end of the list. A step that
@@ -59,21 +56,18 @@ class StreamedRecordReader {
       typename std::remove_cvref_t<decltype(std::declval<Record&>().*
                                             detail::kMember<Record, kList>.field)>::value_type;
 
-  StreamedRecordReader() : context_(std::string_view()) {}
-
   // Writes each element of the long list to `out` as text, separated by
   // commas, as soon as it is read (transcode_record), instead of keeping
-  // it, so that the list is never held: the record ends with the list
-  // empty. `after_element` is called each time an element's text is whole;
-  // it may take the text out of `out`. A `selection` (of Element) names the
-  // members written of each element; it must outlive the reading. Called
-  // before the first piece.
-  void write_elements_to(std::string& out, std::function<void()> after_element,
-                         const MemberSelection* selection = nullptr) {
-    elements_text_ = &out;
-    after_element_ = std::move(after_element);
-    element_selection_ = selection;
-  }
+  // it: the record ends with the list empty. `after_element` is called each
+  // time an element's text is whole; it may take the text out of `out`. A
+  // `selection` (of Element) names the members written of each element.
+  // `out` and `selection` must outlive the reading.
+  StreamedRecordReader(std::string& out, std::function<void()> after_element,
+                       const MemberSelection* selection = nullptr)
+      : context_(std::string_view()),
+        elements_text_(&out),
+        after_element_(std::move(after_element)),
+        element_selection_(selection) {}
 
   // Reads what `piece` completes. Once the record has failed, the rest of
   // the body is passed over. Throws only when memory runs out.
@@ -102,24 +96,16 @@ class StreamedRecordReader {
     Stage list_parent;
     detail::ObjectProgress<Record> progress;
     std::size_t index;
-    std::size_t elements;
     std::size_t elements_written;
     std::size_t elements_text_size;
   };
-
-  auto& list() { return record_.*detail::kMember<Record, kList>.field; }
 
   void advance(bool at_end) {
     JsonReader& reader = context_.reader;
     reader.continue_in(pending_);
     while (stage_ != Stage::End) {
-      const Before before{stage_,
-                          list_parent_,
-                          progress_,
-                          index_,
-                          list().size(),
-                          elements_written_,
-                          elements_text_ != nullptr ? elements_text_->size() : 0};
+      const Before before{stage_, list_parent_,      progress_,
+                          index_, elements_written_, elements_text_->size()};
       // A step must be followed by a byte of its own text before it counts:
       // a number or a literal at the end of the text may go on in the next
       // piece.
@@ -175,14 +161,11 @@ class StreamedRecordReader {
           stage_ = list_parent_;
           return true;
         }
-        if (elements_text_ != nullptr) {
-          if (elements_written_++ > 0) elements_text_->push_back(',');
-          if (element_selection_ != nullptr) {
-            return transcode_record<Element>(context_, *elements_text_, *element_selection_);
-          }
-          return transcode_record<Element>(context_, *elements_text_);
+        if (elements_written_++ > 0) elements_text_->push_back(',');
+        if (element_selection_ != nullptr) {
+          return transcode_record<Element>(context_, *elements_text_, *element_selection_);
         }
-        return detail::read_field(context_, list().emplace_back());
+        return transcode_record<Element>(context_, *elements_text_);
       }
       default:
         return false;
@@ -199,13 +182,7 @@ class StreamedRecordReader {
       case detail::MemberStep::ValueDue:
         list_parent_ = stage_;
         stage_ = Stage::Elements;
-        if (!context_.succeeded(context_.reader.begin_array())) return false;
-        if constexpr (requires { RecordLayout<Record>::expected_list_size(record_); }) {
-          if (elements_text_ == nullptr) {
-            list().reserve(RecordLayout<Record>::expected_list_size(record_));
-          }
-        }
-        return true;
+        return context_.succeeded(context_.reader.begin_array());
       case detail::MemberStep::Failed:
         break;
     }
@@ -213,16 +190,15 @@ class StreamedRecordReader {
   }
 
   // Undoes a step that ran out of text: the reader is back at the mark, and
-  // the members it may have begun to fill are empty again.
+  // the members and the element text it may have begun to fill are as they
+  // were.
   void take_back(const Before& before) {
     stage_ = before.stage;
     list_parent_ = before.list_parent;
     progress_ = before.progress;
     index_ = before.index;
-    auto& elements = list();
-    elements.erase(elements.begin() + static_cast<std::ptrdiff_t>(before.elements), elements.end());
     elements_written_ = before.elements_written;
-    if (elements_text_ != nullptr) elements_text_->resize(before.elements_text_size);
+    elements_text_->resize(before.elements_text_size);
     if (stage_ != Stage::Members && stage_ != Stage::Positional) return;
     [&]<std::size_t... I>(std::index_sequence<I...>) { (clear_unread_member<I>(), ...); }
     (std::make_index_sequence<detail::kMemberCount<Record>>{});
@@ -248,11 +224,10 @@ class StreamedRecordReader {
   Stage stage_ = Stage::Start;
   Stage list_parent_ = Stage::Members;
   detail::ObjectProgress<Record> progress_;
-  std::size_t index_ = 0;  // the next member of the positional form
-  // Where the elements' text goes; null while the elements stay in the list.
-  std::string* elements_text_ = nullptr;
+  std::size_t index_ = 0;       // the next member of the positional form
+  std::string* elements_text_;  // where the elements' text goes
   std::function<void()> after_element_;
-  const MemberSelection* element_selection_ = nullptr;  // null: every member
+  const MemberSelection* element_selection_;  // null: every member
   std::size_t elements_written_ = 0;
 };
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <algorithm>
-#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,7 +10,6 @@
 #include "valmora/base/result.hpp"
 #include "valmora/json/json_reader.hpp"
 #include "valmora/json/json_record_layout.hpp"
-#include "valmora/json/json_record_stream_reader.hpp"
 #include "valmora/json/optional_number.hpp"
 
 namespace valmora::product_api {
@@ -176,24 +173,6 @@ struct RecordLayout<product_api::CurrentDayProductPricesPage> {
   static constexpr auto members =
       std::tuple{member("page", &R::page), member("size", &R::size), member("count", &R::count),
                  member("content", &R::content, Presence::Required, ListReading::InPlace)};
-
-  // The page's size, when it comes before the items, is what a page of
-  // them holds at most: room for that many is made at once, instead of the
-  // list growing (and being moved) step by step. It is the remote's claim,
-  // so it counts only up to a bound.
-  static std::size_t expected_list_size(const R& page) {
-    constexpr std::uint64_t kMostItemsReservedAhead = std::uint64_t{1} << 16;
-    return static_cast<std::size_t>(std::min(page.size, kMostItemsReservedAhead));
-  }
 };
 
 }  // namespace valmora::json
-
-namespace valmora::product_api {
-
-// Reads a body holding one page as its pieces arrive, the items one by
-// one, with the outcome decode_current_day_product_prices_page gives for
-// the whole body.
-using CurrentDayProductPricesPageReader = json::StreamedRecordReader<CurrentDayProductPricesPage>;
-
-}  // namespace valmora::product_api

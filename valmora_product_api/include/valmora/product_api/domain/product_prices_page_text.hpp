@@ -9,6 +9,7 @@
 #include "valmora/base/result.hpp"
 #include "valmora/json/json_member_selection.hpp"
 #include "valmora/json/json_reader.hpp"
+#include "valmora/json/json_record_stream_reader.hpp"
 #include "valmora/product_api/domain/product_price_records.hpp"
 
 namespace valmora::product_api {
@@ -53,7 +54,7 @@ class CurrentDayProductPricesPageTextReader {
   std::string piece_;                    // the piece being written
   std::size_t items_ = 0;                // the items written so far
   std::optional<json::MemberSelection> item_fields_;
-  CurrentDayProductPricesPageReader page_;
+  json::StreamedRecordReader<CurrentDayProductPricesPage> page_;
 };
 
 }  // namespace valmora::product_api
