@@ -378,12 +378,13 @@ std::optional<GetProgress> HttpSession::get_progress(GetId get) {
     // connection; a response head means the same.
     long request_bytes = 0;
     transfer->get.sent =
-        response.head_complete || (curl_easy_getinfo(transfer->curl.get(), CURLINFO_REQUEST_SIZE,
-                                                     &request_bytes) == CURLE_OK &&
-                                   request_bytes > 0);
+        response.head_complete() || (curl_easy_getinfo(transfer->curl.get(), CURLINFO_REQUEST_SIZE,
+                                                       &request_bytes) == CURLE_OK &&
+                                     request_bytes > 0);
   }
   GetProgress progress{transfer->get.sent, response.body_bytes, std::nullopt};
-  if (response.head_complete && !response.discard_body && !response.content_coded) {
+  if (response.head_complete() && response.phase != ResponsePhase::DiscardingBody &&
+      !response.content_coded) {
     curl_off_t announced = -1;
     curl_easy_getinfo(transfer->curl.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
     if (announced >= 0) progress.body_length = static_cast<std::uint64_t>(announced);
@@ -514,7 +515,7 @@ bool HttpSession::failed_on_reused_connection(const Transfer& transfer, CURLcode
 
 std::optional<GetOutcome> HttpSession::settle_hop(Transfer& transfer, CURLcode code) {
   ResponseState& response = transfer.response;
-  if (!response.head_complete && !transfer.get.resent &&
+  if (!response.head_complete() && !transfer.get.resent &&
       failed_on_reused_connection(transfer, code)) {
     // A GET may be repeated: it goes once more, on a new connection, within
     // what is left of its time-out. libcurl does the same by itself, but
@@ -523,13 +524,13 @@ std::optional<GetOutcome> HttpSession::settle_hop(Transfer& transfer, CURLcode c
     const std::optional<long> timeout_ms = remaining_timeout_ms(transfer);
     if (timeout_ms && send_hop(transfer, *timeout_ms, true)) return std::nullopt;
   }
-  if (!response.head_complete) {
+  if (!response.head_complete()) {
     diagnose(transfer, libcurl_cause(transfer, code));
     const auto kind =
         code == CURLE_URL_MALFORMAT ? HttpError::Kind::Builder : HttpError::Kind::Request;
     return fail(HttpError{kind, transfer.get.current_url()});
   }
-  if (is_followed_redirect(response.status) && response.has_location) {
+  if (response.phase == ResponsePhase::DiscardingBody) {  // a redirect that is followed
     if (transfer.get.redirects == kMaxRedirects) {
       diagnose(transfer, "more than 10 redirects in a row");
       return fail(HttpError{HttpError::Kind::Redirect, transfer.get.current_url()});
@@ -589,11 +590,11 @@ std::size_t HttpSession::on_header(char* data, std::size_t size, std::size_t cou
   ResponseState& response = transfer.response;
   const std::size_t length = size * count;
   const std::string_view line(data, length);
-  if (response.head_complete) return length;  // trailers
+  if (response.head_complete()) return length;  // trailers
   try {
-    if (response.awaiting_status_line) {
+    if (response.phase == ResponsePhase::AwaitingStatusLine) {
       // A new response head (an informational one may come first).
-      response.awaiting_status_line = false;
+      response.phase = ResponsePhase::ReadingHead;
       response.sent_reason.assign(reason_phrase_of_status_line(line));
       return length;
     }
@@ -605,22 +606,26 @@ std::size_t HttpSession::on_header(char* data, std::size_t size, std::size_t cou
         // the final head follows, and nothing this one told counts for it.
         transfer.await_response();
       } else {
-        response.head_complete = true;
         response.status = status;
-        response.discard_body = is_followed_redirect(status) && response.has_location;
-        if (response.undecodable_coding && !response.discard_body) {
+        if (is_followed_redirect(status) && response.has_location) {
+          response.phase = ResponsePhase::DiscardingBody;
+        } else if (transfer.get.body_pieces && !(status >= 400 && status <= 599)) {
+          response.phase = ResponsePhase::HandingOnBody;
+        } else {
+          response.phase = ResponsePhase::GatheringBody;
+        }
+        const bool body_wanted = response.phase != ResponsePhase::DiscardingBody;
+        if (response.undecodable_coding && body_wanted) {
           // Passed on as it came, as without decoding, instead of failing.
           (void)set_content_decoding(transfer, false);
         }
         // A body announced above the limit fails before any of it is read.
         // (CURLOPT_MAXFILESIZE_LARGE would stop at the Content-Length line,
         // before the status and a redirect's Location are known.)
-        if (!response.discard_body && announces_too_large_body(transfer)) {
+        if (body_wanted && announces_too_large_body(transfer)) {
           response.body_over_limit = true;
           return 0;
         }
-        response.body_handed_on =
-            transfer.get.body_pieces && !response.discard_body && !(status >= 400 && status <= 599);
       }
       return length;
     }
@@ -662,7 +667,7 @@ std::size_t HttpSession::on_body(char* data, std::size_t size, std::size_t count
   auto& transfer = *static_cast<Transfer*>(user);
   ResponseState& response = transfer.response;
   const std::size_t length = size * count;
-  if (response.discard_body) return length;
+  if (response.phase == ResponsePhase::DiscardingBody) return length;
   // Beyond the limit the transfer stops, so an endless body cannot grow
   // the process without bound; the response's body fails.
   if (transfer.max_body_bytes != 0 && length > transfer.max_body_bytes - response.body_bytes) {
@@ -684,7 +689,7 @@ std::size_t HttpSession::on_body(char* data, std::size_t size, std::size_t count
   }
   response.body_bytes += length;
   try {
-    if (response.body_handed_on) {
+    if (response.phase == ResponsePhase::HandingOnBody) {
       transfer.get.body_pieces(std::string_view(data, length));
       return length;
     }

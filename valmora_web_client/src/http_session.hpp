@@ -120,16 +120,25 @@ class HttpSession {
     const url::Url& current_url() const { return redirected ? *redirected : *target; }
   };
 
+  // Where a response of the current hop has got to.
+  enum class ResponsePhase {
+    AwaitingStatusLine,  // nothing of it yet, or an interim head has ended
+    ReadingHead,         // the header lines of a head
+    // A final (non-1xx) head has ended; its body goes to `body`, to the
+    // GET's `body_pieces`, or nowhere (that of a redirect that will be
+    // followed).
+    GatheringBody,
+    HandingOnBody,
+    DiscardingBody,
+  };
+
   // What the callbacks learn about one response of the current hop, from
   // before its status line to its end. A fresh value awaits the next
   // response: at the start of each hop, and after an interim head, whose
   // facts are none of the final one's.
   struct ResponseState {
-    bool awaiting_status_line = true;
-    bool head_complete = false;   // a final (non-1xx) response head has ended
-    bool discard_body = false;    // the body of a redirect that will be followed
-    bool body_handed_on = false;  // the body goes to the GET's `body_pieces`
-    long status = 0;              // of the final head
+    ResponsePhase phase = ResponsePhase::AwaitingStatusLine;
+    long status = 0;  // of the final head
     std::string sent_reason;
     bool has_location = false;
     std::string location;
@@ -145,6 +154,11 @@ class HttpSession {
     // An error status's body stopped at kMaxErrorBodyBytes: the transfer
     // ends there without failing.
     bool error_body_cut = false;
+
+    // A final head has ended: what follows is body, then trailers.
+    bool head_complete() const {
+      return phase != ResponsePhase::AwaitingStatusLine && phase != ResponsePhase::ReadingHead;
+    }
   };
 
   // One easy handle, the options last set on it, the GET it carries, and
