@@ -14,7 +14,7 @@
 #include "pki/test_ca_trusted_test.hpp"
 #include "pki/test_pki.hpp"
 #include "servers/fixture_server.hpp"
-#include "servers/loopback_server.hpp"
+#include "servers/refused_port.hpp"
 #include "valmora/web_client/web_client_config.hpp"
 #include "web_client_inspection.hpp"
 
@@ -93,7 +93,9 @@ std::vector<std::string> mixed_urls(const test_support::FixtureServer& http,
 }
 
 TEST_F(DiagnosticsTest, QuietLevelsWriteNothingToStandardError) {
-  const std::string refused = "http://127.0.0.1:" + std::to_string(test_support::free_port()) + "/";
+  const test_support::RefusedPort refused_port;
+  ASSERT_TRUE(refused_port.ok());
+  const std::string refused = refused_port.base_uri();
   for (const LogLevel level : {LogLevel::Error, LogLevel::Warn, LogLevel::Info}) {
     EXPECT_EQ(diagnostics_of(level, mixed_urls(http_, https_, stranger_, refused)), "canary\n");
   }
@@ -102,8 +104,10 @@ TEST_F(DiagnosticsTest, QuietLevelsWriteNothingToStandardError) {
 // At debug, each failed request gets one line with its cause in libcurl's
 // words; successes get none.
 TEST_F(DiagnosticsTest, DebugTellsWhyEachRequestFailed) {
-  const std::uint16_t port = test_support::free_port();
-  const std::string refused = "http://127.0.0.1:" + std::to_string(port) + "/";
+  const test_support::RefusedPort refused_port;
+  ASSERT_TRUE(refused_port.ok());
+  const std::uint16_t port = refused_port.port();
+  const std::string refused = refused_port.base_uri();
   const std::string text =
       diagnostics_of(LogLevel::Debug, mixed_urls(http_, https_, stranger_, refused));
   const std::string expected_pattern =

@@ -9,7 +9,7 @@
 
 #include "environment/scoped_env.hpp"
 #include "servers/fixture_server.hpp"
-#include "servers/loopback_server.hpp"
+#include "servers/refused_port.hpp"
 #include "servers/scripted_server.hpp"
 #include "valmora/web_client/web_client_config.hpp"
 
@@ -331,14 +331,15 @@ TEST_F(ExchangeTest, TimeOutsBeyondTheLibraryRangeMeanNoLimit) {
 }
 
 TEST_F(ExchangeTest, EachFailureIsDescribedAndTheNextRequestWorks) {
-  const std::uint16_t closed_port = test_support::free_port();
+  const test_support::RefusedPort closed_port;
+  ASSERT_TRUE(closed_port.ok());
   struct Case {
     std::string name;
     std::string url;
     std::optional<HttpError::Kind> error;  // none: a response whose body failed
   };
   const std::vector<Case> cases = {
-      {"connection refused", "http://127.0.0.1:" + std::to_string(closed_port) + "/x",
+      {"connection refused", "http://127.0.0.1:" + std::to_string(closed_port.port()) + "/x",
        HttpError::Kind::Request},
       {"unknown host", "http://no-such-host.invalid/x", HttpError::Kind::Request},
       {"stall before the head", server_.url("/slow-head?ms=10000"), HttpError::Kind::Request},

@@ -10,7 +10,7 @@
 #include "pki/test_ca_trusted_test.hpp"
 #include "pki/test_pki.hpp"
 #include "servers/fixture_server.hpp"
-#include "servers/loopback_server.hpp"
+#include "servers/refused_port.hpp"
 #include "valmora/web_client/web_client_config.hpp"
 
 namespace valmora::web_client {
@@ -75,8 +75,9 @@ TEST_F(ProxyTest, ATunnelThatTheProxyCannotOpenFailsTheRequest) {
   const WebClient web = client("http://127.0.0.1:" + std::to_string(tinyproxy.port()));
   // The proxy answers the CONNECT with an error page of its own; that is not
   // a response of the server.
-  const std::string url =
-      "https://127.0.0.1:" + std::to_string(test_support::free_port()) + "/text";
+  const test_support::RefusedPort refused_port;
+  ASSERT_TRUE(refused_port.ok());
+  const std::string url = "https://127.0.0.1:" + std::to_string(refused_port.port()) + "/text";
   const auto response = web.get(parse(url));
   ASSERT_FALSE(response) << response->status;
   EXPECT_EQ(response.error().message(), "error sending request for url (" + url + ")");
@@ -106,7 +107,9 @@ TEST_F(ProxyTest, ProxyCredentialsComeFromTheProxyUrl) {
 }
 
 TEST_F(ProxyTest, AProxyThatIsDownFailsTheRequest) {
-  const WebClient web = client("http://127.0.0.1:" + std::to_string(test_support::free_port()));
+  const test_support::RefusedPort dead_port;
+  ASSERT_TRUE(dead_port.ok());
+  const WebClient web = client("http://127.0.0.1:" + std::to_string(dead_port.port()));
   for (const FixtureServer* server : {&http_, &https_}) {
     const auto response = web.get(parse(server->url("/text")));
     ASSERT_FALSE(response);
@@ -143,7 +146,9 @@ TEST_F(ProxyTest, WithoutAConfiguredProxyTheEnvironmentNamesOne) {
   ASSERT_TRUE(tinyproxy.ok() && microsocks.ok());
   const std::string http_proxy = "http://127.0.0.1:" + std::to_string(tinyproxy.port());
   const std::string socks_proxy = "socks5://127.0.0.1:" + std::to_string(microsocks.port());
-  const std::string dead_proxy = "http://127.0.0.1:" + std::to_string(test_support::free_port());
+  const test_support::RefusedPort dead_port;
+  ASSERT_TRUE(dead_port.ok());
+  const std::string dead_proxy = "http://127.0.0.1:" + std::to_string(dead_port.port());
   // Passwords with reserved characters that were not percent-encoded: no
   // URL with a usable host results.
   const std::string hash_password =
@@ -206,7 +211,9 @@ TEST_F(ProxyTest, WithoutAConfiguredProxyTheEnvironmentNamesOne) {
 TEST_F(ProxyTest, AConfiguredProxyIgnoresTheEnvironment) {
   test_support::Tinyproxy tinyproxy;
   ASSERT_TRUE(tinyproxy.ok());
-  const std::string dead_proxy = "http://127.0.0.1:" + std::to_string(test_support::free_port());
+  const test_support::RefusedPort dead_port;
+  ASSERT_TRUE(dead_port.ok());
+  const std::string dead_proxy = "http://127.0.0.1:" + std::to_string(dead_port.port());
   env_.set("HTTP_PROXY", dead_proxy).set("HTTPS_PROXY", dead_proxy).set("NO_PROXY", "*");
   const WebClient web = client("http://127.0.0.1:" + std::to_string(tinyproxy.port()));
   EXPECT_TRUE(proxied(web, http_));
@@ -227,7 +234,9 @@ TEST_F(ProxyTest, TheEnvironmentIsReadWhenTheClientIsBuilt) {
 TEST_F(ProxyTest, AGivenEnvironmentIsReadInsteadOfTheProcesss) {
   test_support::Tinyproxy tinyproxy;
   ASSERT_TRUE(tinyproxy.ok());
-  const std::string dead_proxy = "http://127.0.0.1:" + std::to_string(test_support::free_port());
+  const test_support::RefusedPort dead_port;
+  ASSERT_TRUE(dead_port.ok());
+  const std::string dead_proxy = "http://127.0.0.1:" + std::to_string(dead_port.port());
   env_.set("HTTP_PROXY", dead_proxy).set("HTTPS_PROXY", dead_proxy).unset("SSL_CERT_FILE");
   WebClientConfig config;
   config.base_uri = "https://api.example.com/";
