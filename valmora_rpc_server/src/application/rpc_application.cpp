@@ -1,7 +1,10 @@
 #include "valmora/rpc_server/application/rpc_application.hpp"
 
+#include <cstddef>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "valmora/json/json_record_writer.hpp"
@@ -16,26 +19,42 @@ domain::EncodedJson version_result(std::string version) {
   return result;
 }
 
-domain::StreamedJson vendors_result(std::vector<vendor_api::Vendor>&& vendors) {
-  auto held = std::make_shared<const std::vector<vendor_api::Vendor>>(std::move(vendors));
-  domain::StreamedJson result{[held](json::JsonTextAppender& out) {
-    out.raw(R"({"vendors":)");
-    json::write_records(out, *held);
+namespace {
+
+// The result `opening` VALUE "}", with VALUE written from `value` by
+// `write_value` as the answer goes out. The value is shared, so that a
+// copy of the result writes the same text.
+template <class Value, class WriteValue>
+domain::StreamedJson streamed_result(std::string_view opening, Value value, std::size_t list_length,
+                                     WriteValue write_value) {
+  auto held = std::make_shared<const Value>(std::move(value));
+  domain::StreamedJson result{[held, opening, write_value](json::JsonTextAppender& out) {
+    out.raw(opening);
+    write_value(out, *held);
     out.raw("}");
   }};
-  result.list_length = held->size();
+  result.list_length = list_length;
   return result;
 }
 
+}  // namespace
+
+domain::StreamedJson vendors_result(std::vector<vendor_api::Vendor>&& vendors) {
+  const std::size_t length = vendors.size();
+  return streamed_result(
+      R"({"vendors":)", std::move(vendors), length,
+      [](json::JsonTextAppender& out, const std::vector<vendor_api::Vendor>& held) {
+        json::write_records(out, held);
+      });
+}
+
 domain::StreamedJson product_prices_result(product_api::CurrentDayProductPricesPageText&& page) {
-  auto held = std::make_shared<const product_api::CurrentDayProductPricesPageText>(std::move(page));
-  domain::StreamedJson result{[held](json::JsonTextAppender& out) {
-    out.raw(R"({"product_prices":)");
-    for (const std::string& piece : held->pieces) out.piece(piece);
-    out.raw("}");
-  }};
-  result.list_length = held->items;
-  return result;
+  const std::size_t length = page.items;
+  return streamed_result(
+      R"({"product_prices":)", std::move(page), length,
+      [](json::JsonTextAppender& out, const product_api::CurrentDayProductPricesPageText& held) {
+        for (const std::string& piece : held.pieces) out.piece(piece);
+      });
 }
 
 domain::RpcResponse success_response(json::JsonValue id, domain::RpcResult result) {
