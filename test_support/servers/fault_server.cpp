@@ -1,14 +1,25 @@
 #include "servers/fault_server.hpp"
 
+#include <optional>
 #include <utility>
 
 namespace valmora::test_support {
 
-FaultServer::FaultServer()
-    : server_([this](LoopbackConnection& connection) { serve(connection); }) {}
+FaultServer::FaultServer() : FaultServer(good_version_reply()) {}
 
-std::string FaultServer::base_uri() const {
-  return "http://127.0.0.1:" + std::to_string(server_.port()) + "/";
+FaultServer::FaultServer(Reply standing_reply)
+    : standing_reply_(std::move(standing_reply)),
+      server_([this](LoopbackConnection& connection) { serve(connection); }) {}
+
+std::string FaultServer::base_uri() const { return url("/"); }
+
+std::string FaultServer::url(std::string_view path) const {
+  return "http://127.0.0.1:" + std::to_string(server_.port()) + std::string(path);
+}
+
+std::string FaultServer::last_request_head() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return last_head_;
 }
 
 void FaultServer::queue(Reply reply) {
@@ -18,14 +29,20 @@ void FaultServer::queue(Reply reply) {
 
 Reply FaultServer::next_reply() {
   const std::lock_guard<std::mutex> lock(mutex_);
-  if (replies_.empty()) return good_version_reply();
+  if (replies_.empty()) return standing_reply_;
   Reply reply = std::move(replies_.front());
   replies_.pop_front();
   return reply;
 }
 
 void FaultServer::serve(LoopbackConnection& connection) {
-  while (!connection.is_reset() && connection.read_request_head()) {
+  while (!connection.is_reset()) {
+    std::optional<std::string> head = connection.read_request_head();
+    if (!head) break;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      last_head_ = std::move(*head);
+    }
     ++requests_;
     if (!next_reply()(connection)) break;
   }
@@ -34,6 +51,14 @@ void FaultServer::serve(LoopbackConnection& connection) {
 Reply send_bytes(std::string bytes, bool keep_open) {
   return [bytes = std::move(bytes), keep_open](FaultConnection& connection) {
     return connection.send(bytes) && keep_open;
+  };
+}
+
+Reply send_bytes_then_end(std::string bytes) {
+  return [bytes = std::move(bytes)](FaultConnection& connection) {
+    (void)connection.send(bytes);
+    connection.end_sending();
+    return false;
   };
 }
 

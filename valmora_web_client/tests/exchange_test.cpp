@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "environment/scoped_env.hpp"
+#include "servers/fault_server.hpp"
 #include "servers/fixture_server.hpp"
 #include "servers/refused_port.hpp"
-#include "servers/scripted_server.hpp"
 #include "valmora/web_client/web_client_config.hpp"
 
 namespace valmora::web_client {
@@ -174,7 +174,8 @@ TEST_F(ExchangeTest, BodiesHaveAGigabyteLimitByDefaultAndZeroMeansNone) {
 
 TEST_F(ExchangeTest, SendsAcceptAnyAndNothingElseByDefault) {
   // The request exactly as it goes over the wire.
-  test_support::ScriptedServer raw("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+  test_support::FaultServer raw(
+      test_support::send_bytes_then_end("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"));
   ASSERT_TRUE(raw.ok());
   WebClientConfig config;
   config.base_uri = raw.url("/");
@@ -191,7 +192,8 @@ TEST_F(ExchangeTest, SendsAcceptAnyAndNothingElseByDefault) {
 }
 
 TEST_F(ExchangeTest, SendsTheAcceptEncodingExactlyAsConfigured) {
-  test_support::ScriptedServer raw("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+  test_support::FaultServer raw(
+      test_support::send_bytes_then_end("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"));
   ASSERT_TRUE(raw.ok());
   for (const std::string value : {"gzip", "GZip ,\tbr,zstd , deflate,identity"}) {
     SCOPED_TRACE(value);

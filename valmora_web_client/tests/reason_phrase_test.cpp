@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "environment/scoped_env.hpp"
-#include "servers/scripted_server.hpp"
+#include "servers/fault_server.hpp"
 #include "valmora/web_client/web_client_config.hpp"
 
 namespace valmora::web_client {
@@ -67,8 +67,8 @@ TEST(ReasonPhraseTest, ComesFromTheServersStatusLine) {
   test_support::ScopedEnv env;
   env.without_proxies();
   for (const Case& c : cases) {
-    test_support::ScriptedServer server(c.status_line +
-                                        "\r\nContent-Length: 4\r\nConnection: close\r\n\r\nbody");
+    test_support::FaultServer server(test_support::send_bytes_then_end(
+        c.status_line + "\r\nContent-Length: 4\r\nConnection: close\r\n\r\nbody"));
     ASSERT_TRUE(server.ok());
     WebClientConfig config;
     config.base_uri = server.url("/");
@@ -87,11 +87,11 @@ TEST(ReasonPhraseTest, ComesFromTheServersStatusLine) {
 TEST(ReasonPhraseTest, IsTakenAfreshForEachResponseOfARedirect) {
   test_support::ScopedEnv env;
   env.without_proxies();
-  test_support::ScriptedServer target(
-      "HTTP/1.1 404\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-  test_support::ScriptedServer start(
+  test_support::FaultServer target(test_support::send_bytes_then_end(
+      "HTTP/1.1 404\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"));
+  test_support::FaultServer start(test_support::send_bytes_then_end(
       "HTTP/1.1 302 Go Elsewhere Now\r\nLocation: " + target.url("/x") +
-      "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+      "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"));
   WebClientConfig config;
   config.base_uri = start.url("/");
   const auto web = WebClientConfig::build(config);
