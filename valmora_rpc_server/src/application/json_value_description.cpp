@@ -54,8 +54,8 @@ void append_quoted(std::string& out, std::string_view text) {
     const utf8::Sequence sequence =
         utf8::next_sequence(text.data() + at, text.data() + text.size());
     if (!sequence.valid) {
+      // Past the ASCII branch above, a byte has two hex digits.
       out += "\\x";
-      if (byte < 0x10) out += '0';
       append_hex(out, byte);
       ++at;
       continue;

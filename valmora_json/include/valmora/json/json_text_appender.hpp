@@ -16,7 +16,7 @@ namespace valmora::json {
 // written piece by piece: the many short pieces (names, punctuation,
 // numbers) are copied by inline moves, and the string grows by large
 // appends. The text is the same as the write_json_* functions give. The
-// buffered tail reaches the string at the latest when the appender goes.
+// buffered tail reaches the string through flush(), not when the appender goes.
 class JsonTextAppender {
  public:
   // Takes the text gathered so far; the appender clears it afterwards.
