@@ -11,16 +11,6 @@ Result<std::vector<GetVendorResponse>, json::JsonError> decode_get_vendor_respon
   return json::decode_record_list<GetVendorResponse>(body);
 }
 
-VendorAddress to_vendor_address(GetVendorAddressResponse&& response) noexcept {
-  return std::move(response);
-}
-
-VendorLocation to_vendor_location(GetVendorLocationResponse&& response) noexcept {
-  return response;
-}
-
-Vendor to_vendor(GetVendorResponse&& response) noexcept { return std::move(response); }
-
 std::vector<Vendor> to_vendors(std::vector<GetVendorResponse>&& responses) {
   return std::move(responses);
 }

@@ -22,10 +22,8 @@ using GetVendorResponse = Vendor;
 Result<std::vector<GetVendorResponse>, json::JsonError> decode_get_vendor_responses(
     std::string_view body);
 
-// Wire to domain: the values move over unchanged, texts without copying.
-VendorAddress to_vendor_address(GetVendorAddressResponse&& response) noexcept;
-VendorLocation to_vendor_location(GetVendorLocationResponse&& response) noexcept;
-Vendor to_vendor(GetVendorResponse&& response) noexcept;
+// The decoded list as the domain's: the records are the same type, so the
+// list moves over as it is.
 std::vector<Vendor> to_vendors(std::vector<GetVendorResponse>&& responses);
 
 }  // namespace valmora::vendor_api
