@@ -34,10 +34,10 @@ Result<std::optional<std::string>, std::string> single_value(const QueryParams& 
 
 Result<std::optional<std::uint64_t>, std::string> number_value(const QueryParams& params,
                                                                const std::string& name) {
-  auto text = single_value(params, name);
-  if (!text) return fail(std::move(text).error());
-  if (!*text) return std::optional<std::uint64_t>();
-  const std::string& digits = **text;
+  std::optional<std::string> text;
+  VALMORA_TRY_ASSIGN(text, single_value(params, name));
+  if (!text) return std::optional<std::uint64_t>();
+  const std::string& digits = *text;
   std::uint64_t value = 0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   const bool only_digits =
@@ -52,12 +52,12 @@ Result<std::optional<std::uint64_t>, std::string> number_value(const QueryParams
 
 Result<std::optional<bool>, std::string> boolean_value(const QueryParams& params,
                                                        const std::string& name) {
-  auto text = single_value(params, name);
-  if (!text) return fail(std::move(text).error());
-  if (!*text) return std::optional<bool>();
-  if (**text == "true") return std::optional<bool>(true);
-  if (**text == "false") return std::optional<bool>(false);
-  return fail(name + " must be true or false, not \"" + **text + "\"");
+  std::optional<std::string> text;
+  VALMORA_TRY_ASSIGN(text, single_value(params, name));
+  if (!text) return std::optional<bool>();
+  if (*text == "true") return std::optional<bool>(true);
+  if (*text == "false") return std::optional<bool>(false);
+  return fail(name + " must be true or false, not \"" + *text + "\"");
 }
 
 std::vector<std::string> split_branch_ids(const std::string& text) {
@@ -86,56 +86,54 @@ constexpr std::array<std::pair<std::string_view, OrderBy>, 4> kOrderings = {{
 Result<PriceQuery, std::string> parse_price_query(const QueryParams& params) {
   PriceQuery query;
 
-  auto branch_ids = single_value(params, "branchIds");
-  if (!branch_ids) return fail(std::move(branch_ids).error());
-  if (!*branch_ids) return fail(std::string("branchIds is required"));
-  query.branch_ids = split_branch_ids(**branch_ids);
+  std::optional<std::string> branch_ids;
+  VALMORA_TRY_ASSIGN(branch_ids, single_value(params, "branchIds"));
+  if (!branch_ids) return fail(std::string("branchIds is required"));
+  query.branch_ids = split_branch_ids(*branch_ids);
   if (query.branch_ids.empty()) {
     return fail(std::string("branchIds must name at least one branch"));
   }
 
-  auto order_by = single_value(params, "orderBy");
-  if (!order_by) return fail(std::move(order_by).error());
+  std::optional<std::string> order_by;
+  VALMORA_TRY_ASSIGN(order_by, single_value(params, "orderBy"));
   // An empty orderBy keeps the default order, as for a missing one.
-  if (*order_by && !(*order_by)->empty()) {
+  if (order_by && !order_by->empty()) {
     const auto* const known =
         std::find_if(kOrderings.begin(), kOrderings.end(),
-                     [&](const auto& entry) { return entry.first == **order_by; });
+                     [&](const auto& entry) { return entry.first == *order_by; });
     if (known == kOrderings.end()) {
-      return fail("orderBy must be one of productName, price, unitPrice, ean, not \"" + **order_by +
+      return fail("orderBy must be one of productName, price, unitPrice, ean, not \"" + *order_by +
                   "\"");
     }
     query.order_by = known->second;
   }
 
-  auto sort_order = single_value(params, "sortOrder");
-  if (!sort_order) return fail(std::move(sort_order).error());
-  if (*sort_order) {
-    if (**sort_order != "asc" && **sort_order != "desc") {
-      return fail("sortOrder must be asc or desc, not \"" + **sort_order + "\"");
+  std::optional<std::string> sort_order;
+  VALMORA_TRY_ASSIGN(sort_order, single_value(params, "sortOrder"));
+  if (sort_order) {
+    if (*sort_order != "asc" && *sort_order != "desc") {
+      return fail("sortOrder must be asc or desc, not \"" + *sort_order + "\"");
     }
-    query.descending = **sort_order == "desc";
+    query.descending = *sort_order == "desc";
   }
 
-  auto only_in_my_branches = boolean_value(params, "onlyInMyBranches");
-  if (!only_in_my_branches) return fail(std::move(only_in_my_branches).error());
-  query.only_in_my_branches = only_in_my_branches->value_or(false);
+  std::optional<bool> only_in_my_branches;
+  VALMORA_TRY_ASSIGN(only_in_my_branches, boolean_value(params, "onlyInMyBranches"));
+  query.only_in_my_branches = only_in_my_branches.value_or(false);
 
-  auto category_id = number_value(params, "categoryId");
-  if (!category_id) return fail(std::move(category_id).error());
-  query.category_id = *category_id;
+  VALMORA_TRY_ASSIGN(query.category_id, number_value(params, "categoryId"));
 
-  auto group_by_vendor = boolean_value(params, "groupByVendor");
-  if (!group_by_vendor) return fail(std::move(group_by_vendor).error());
-  query.group_by_vendor = group_by_vendor->value_or(false);
+  std::optional<bool> group_by_vendor;
+  VALMORA_TRY_ASSIGN(group_by_vendor, boolean_value(params, "groupByVendor"));
+  query.group_by_vendor = group_by_vendor.value_or(false);
 
-  auto page = number_value(params, "page");
-  if (!page) return fail(std::move(page).error());
-  query.page = page->value_or(0);
+  std::optional<std::uint64_t> page;
+  VALMORA_TRY_ASSIGN(page, number_value(params, "page"));
+  query.page = page.value_or(0);
 
-  auto size = number_value(params, "size");
-  if (!size) return fail(std::move(size).error());
-  query.size = size->value_or(20);
+  std::optional<std::uint64_t> size;
+  VALMORA_TRY_ASSIGN(size, number_value(params, "size"));
+  query.size = size.value_or(20);
   if (query.size == 0 || query.size > kLargestPageSize) {
     return fail("size must be from 1 to " + std::to_string(kLargestPageSize));
   }
@@ -281,8 +279,9 @@ JsonObject item_object(const Item& item, const std::string& report_date) {
   object.insert_or_assign("reportDate", report_date);
   object.insert_or_assign("productDetails", details(*item.product));
   JsonArray prices;
-  for (const BranchPrice* price : item.prices)
+  for (const BranchPrice* price : item.prices) {
     prices.emplace_back(price_object(*price, report_date));
+  }
   object.insert_or_assign("prices", std::move(prices));
   return object;
 }
