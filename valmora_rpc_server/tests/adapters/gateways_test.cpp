@@ -13,6 +13,7 @@
 #include "valmora/json/json_record_writer.hpp"
 #include "valmora/product_api/adapters/out/http/product_price.hpp"
 #include "valmora/product_api/application/get_current_day_product_prices_use_case.hpp"
+#include "valmora/product_api/domain/product_price_item_fields.hpp"
 #include "valmora/product_api/domain/product_price_records.hpp"
 #include "valmora/rpc_server/adapters/product_prices_api_gateway.hpp"
 #include "valmora/rpc_server/adapters/vendor_gateway.hpp"
@@ -160,6 +161,16 @@ TEST_F(GatewaysTest, PricesComeAsTheirTextOrAsTheErrorMessage) {
   EXPECT_EQ(listed->joined(), written(two));
   EXPECT_EQ(listed->items, 2U);
 
+  // Named item fields reach the reading of the text: each item keeps them.
+  server_.answer({200, two});
+  ProductPricesCurrentDayQuery trimmed = query({"12"});
+  trimmed.item_fields = product_api::select_item_fields(std::vector<std::string>{"ean"}).value();
+  const auto eans = prices().get_current_day_product_prices(trimmed);
+  ASSERT_TRUE(eans);
+  EXPECT_EQ(eans->items, 2U);
+  EXPECT_NE(eans->joined().find(R"([{"ean":"400"},{"ean":"401"}])"), std::string::npos)
+      << eans->joined();
+
   server_.answer({200, R"({"page":0,"size":20,"content":[]})"});
   const auto invalid = prices().get_current_day_product_prices(query({"12"}));
   ASSERT_FALSE(invalid);
@@ -171,7 +182,7 @@ TEST_F(GatewaysTest, PricesComeAsTheirTextOrAsTheErrorMessage) {
   const auto refused = prices().get_current_day_product_prices(query({}));
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "Product prices query is invalid: branch_ids cannot be empty");
-  EXPECT_EQ(server_.targets().size(), 3U);
+  EXPECT_EQ(server_.targets().size(), 4U);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "product_price_value_tree.hpp"
 #include "valmora/json/json_record_writer.hpp"
 #include "valmora/json/json_writer.hpp"
+#include "valmora/product_api/domain/product_price_item_fields.hpp"
 #include "valmora/rpc_server/domain/rpc_protocol.hpp"
 #include "valmora/rpc_server/ports/rpc_request_handler.hpp"
 
@@ -410,6 +411,21 @@ TEST(RpcApplicationTest, WrapsAFullPageInItsJsonForm) {
   result.insert_or_assign("product_prices", product_api::to_json_value(answers.page.value()));
   EXPECT_EQ(line, R"({"jsonrpc":"2.0","id":1,"result":)" + json::to_json(result) + "}");
   EXPECT_NE(line.find(R"("productName":"Milk")"), std::string::npos);
+}
+
+// The item fields that a front sets on a request reach the gateway with
+// the query, where the page's text is trimmed to them.
+TEST(RpcApplicationTest, HandsTheItemFieldsOnWithTheQuery) {
+  Recording recording;
+  auto request = domain::decode_rpc_request(
+      R"({"id":1,"method":"product-prices.current-day.get","params":{"branchIds":["1"]}})");
+  ASSERT_TRUE(request.has_value());
+  const auto fields = product_api::select_item_fields(std::vector<std::string>{"ean"});
+  ASSERT_TRUE(fields.has_value());
+  request->item_fields = fields.value();
+  (void)make_application(recording, Answers{}).handle_request(std::move(request).value());
+  ASSERT_EQ(recording.queries.size(), 1U);
+  EXPECT_EQ(recording.queries.front().item_fields, fields.value());
 }
 
 // One application serves request after request: a refused request leaves
