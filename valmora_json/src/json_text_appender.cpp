@@ -9,12 +9,7 @@ void JsonTextAppender::string(std::string_view text) {
   // too long for the buffer, go through the string writer.
   const char* const end = text.data() + text.size();
   if (text.size() + 2 <= kCapacity && detail::skip_write_plain(text.data(), end) == end) {
-    make_room(text.size() + 2);
-    char* const first = buffer_.data() + used_;
-    first[0] = '"';
-    std::memcpy(first + 1, text.data(), text.size());
-    first[text.size() + 1] = '"';
-    used_ += text.size() + 2;
+    quoted(text);
     return;
   }
   flush();

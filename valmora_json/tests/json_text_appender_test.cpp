@@ -35,9 +35,14 @@ TEST(JsonTextAppenderTest, GivesTheWritersTextAcrossBufferEdges) {
     appender.number(number);
     expected += std::to_string(i * 1000003);
     appender.integer(i * 1000003);
+    const std::string plain = "plain" + std::to_string(i);
+    write_json_string(expected, plain);
+    appender.quoted(plain);
     if (i % 1000 == 500) {
       write_json_string(expected, long_plain);
       appender.string(long_plain);
+      write_json_string(expected, long_plain);
+      appender.quoted(long_plain);
       write_json_string(expected, long_escaped);
       appender.string(long_escaped);
       expected += long_raw;
@@ -68,6 +73,26 @@ TEST(JsonTextAppenderTest, HandsOverTheBufferedTailOnlyWhenFlushed) {
     abandoned.raw(",\"lost\"");
   }
   EXPECT_EQ(out, "[\"tail\",42");
+}
+
+// A writer that reads back what it wrote (the record transcoder keeps
+// where each member's value lies) counts the string's text and the buffered
+// text as one.
+TEST(JsonTextAppenderTest, CountsAndReadsBackItsText) {
+  const std::string long_raw(20000, ',');
+  std::string out;
+  JsonTextAppender appender(out);
+  appender.raw("[1,");
+  EXPECT_EQ(appender.size(), 3U);
+  EXPECT_EQ(appender.buffered(), "[1,");
+  appender.raw(long_raw);
+  appender.raw("2]");
+  EXPECT_EQ(appender.size(), long_raw.size() + 5);
+  EXPECT_EQ(out + std::string(appender.buffered()), "[1," + long_raw + "2]");
+  appender.clear();
+  appender.raw("[]");
+  appender.flush();
+  EXPECT_EQ(out, "[]");
 }
 
 }  // namespace

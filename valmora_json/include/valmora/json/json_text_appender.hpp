@@ -36,8 +36,9 @@ class JsonTextAppender {
   // writer unwound by an exception) drops its buffered tail.
   ~JsonTextAppender() = default;
 
-  // Appends `text` as it stands: punctuation, quoted member names.
-  void raw(std::string_view text) {
+  // Appends `text` as it stands: punctuation, quoted member names. Inlined,
+  // so that a copy of a fixed size is a few moves.
+  [[gnu::always_inline]] void raw(std::string_view text) {
     if (text.size() > room()) {
       flush();
       if (text.size() > kCapacity) {
@@ -65,6 +66,25 @@ class JsonTextAppender {
   // Appends `text` quoted and escaped, as write_json_string does.
   void string(std::string_view text);
 
+  // Appends `text` quoted as it stands: for a text known to hold nothing
+  // that write_json_string escapes.
+  [[gnu::always_inline]] void quoted(std::string_view text) {
+    if (text.size() + 2 > room()) {
+      flush();
+      if (text.size() + 2 > kCapacity) {
+        out_.push_back('"');
+        out_.append(text);
+        out_.push_back('"');
+        return;
+      }
+    }
+    char* const first = buffer_.data() + used_;
+    first[0] = '"';
+    std::memcpy(first + 1, text.data(), text.size());
+    first[text.size() + 1] = '"';
+    used_ += text.size() + 2;
+  }
+
   // Appends a double as write_json_double does.
   void number(double value) {
     make_room(kMaxJsonDoubleSize);
@@ -77,6 +97,17 @@ class JsonTextAppender {
     char* const first = buffer_.data() + used_;
     used_ +=
         static_cast<std::size_t>(std::to_chars(first, first + kMaxIntegerSize, value).ptr - first);
+  }
+
+  // The length of the text appended so far, for an appender without a
+  // spill: what the string holds and what is buffered.
+  std::size_t size() const noexcept { return out_.size() + used_; }
+  // The text appended since the last flush, read where it is buffered.
+  std::string_view buffered() const noexcept { return {buffer_.data(), used_}; }
+  // Drops the text appended so far, from the string and the buffer.
+  void clear() noexcept {
+    out_.clear();
+    used_ = 0;
   }
 
   // Moves the buffered text to the string now, for a caller that reads the
