@@ -76,6 +76,177 @@ const char* accumulate_digits(const char* p, const char* end, std::uint64_t& dig
   return p;
 }
 
+// A number's text as the grammar divides it, with its digits gathered on the
+// way. Classifying it is the one pass over its bytes; reading it as an
+// integer or as a decimal works from this alone.
+struct NumberText {
+  const char* begin = nullptr;  // the sign or the first digit
+  const char* end = nullptr;    // the first byte after the number
+  const char* integer_begin = nullptr;
+  const char* integer_end = nullptr;
+  const char* fraction_begin = nullptr;  // both equal integer_end without a fraction
+  const char* fraction_end = nullptr;
+  long exponent = 0;         // saturated far beyond any a double can have
+  std::uint64_t digits = 0;  // of the integer and the fraction, exact up to 19 of them
+  bool negative = false;
+  bool integral = true;  // neither a fraction nor an exponent
+
+  long integer_digits() const noexcept { return static_cast<long>(integer_end - integer_begin); }
+  long fraction_digits() const noexcept { return static_cast<long>(fraction_end - fraction_begin); }
+};
+
+// Classifies the number at `begin` following the JSON grammar exactly.
+// Returns why it is not a number, or nullptr.
+const char* classify_number(const char* begin, const char* end, NumberText& number) noexcept {
+  const char* p = begin;
+  number.begin = begin;
+  number.negative = *p == '-';
+  if (number.negative) {
+    ++p;
+  }
+  number.integer_begin = p;
+  if (p == end || !is_digit(*p)) {
+    return "invalid number";
+  }
+  if (*p == '0') {
+    ++p;
+  } else {
+    p = accumulate_digits(p, end, number.digits);
+  }
+  number.integer_end = p;
+  number.fraction_begin = p;
+  number.fraction_end = p;
+  if (p != end && *p == '.') {
+    ++p;
+    number.fraction_begin = p;
+    if (p == end || !is_digit(*p)) {
+      return "invalid number: digits must follow the decimal point";
+    }
+    p = accumulate_digits(p, end, number.digits);
+    number.fraction_end = p;
+    number.integral = false;
+  }
+  if (p != end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    bool exponent_negative = false;
+    if (p != end && (*p == '+' || *p == '-')) {
+      exponent_negative = *p == '-';
+      ++p;
+    }
+    const char* const exponent_begin = p;
+    if (p == end || !is_digit(*p)) {
+      return "invalid number: digits must follow the exponent";
+    }
+    while (p != end && is_digit(*p)) ++p;
+    number.exponent = saturated_decimal(exponent_begin, p);
+    if (exponent_negative) {
+      number.exponent = -number.exponent;
+    }
+    number.integral = false;
+  }
+  number.end = p;
+  return nullptr;
+}
+
+// The magnitude of an integral number when it fits in 64 bits. Up to 19
+// digits the gathered ones are exact; twenty may still fit and are counted
+// again, checked.
+std::optional<std::uint64_t> integer_magnitude(const NumberText& number) noexcept {
+  const long integer_digits = number.integer_digits();
+  if (integer_digits <= 19) {
+    return number.digits;
+  }
+  if (integer_digits > 20) {
+    return std::nullopt;
+  }
+  std::uint64_t magnitude = 0;
+  for (const char* digit = number.integer_begin; digit != number.integer_end; ++digit) {
+    const auto value = static_cast<std::uint64_t>(*digit - '0');
+    if (magnitude > (std::numeric_limits<std::uint64_t>::max() - value) / 10) {
+      return std::nullopt;
+    }
+    magnitude = magnitude * 10 + value;
+  }
+  return magnitude;
+}
+
+// Reads an integral number as a 64-bit integer into `out` (when set).
+// False when it is none: it is then read as a decimal.
+bool read_integer(const NumberText& number, JsonNumber* out) noexcept {
+  const std::optional<std::uint64_t> magnitude = integer_magnitude(number);
+  constexpr std::uint64_t kSignedLimit = std::uint64_t{1} << 63;
+  // "-0" is not a negative integer: it goes on as the double -0.0, which
+  // keeps its sign when written back.
+  if (!magnitude || (number.negative && (*magnitude == 0 || *magnitude > kSignedLimit))) {
+    return false;
+  }
+  if (out != nullptr) {
+    if (!number.negative) {
+      out->kind = JsonNumber::Kind::Unsigned;
+      out->unsigned_value = *magnitude;
+    } else {
+      out->kind = JsonNumber::Kind::Signed;
+      out->signed_value = *magnitude == kSignedLimit ? std::numeric_limits<std::int64_t>::min()
+                                                     : -static_cast<std::int64_t>(*magnitude);
+    }
+  }
+  return true;
+}
+
+// Converts a number with std::from_chars into `value`, a number too small
+// for a double reading as zero. Returns why it cannot be read, or nullptr.
+const char* convert_decimal(const NumberText& number, double& value) noexcept {
+  const auto [end_of_number, error_code] = std::from_chars(number.begin, number.end, value);
+  if (error_code == std::errc::result_out_of_range) {
+    // Out of range either way: decide by the decimal magnitude whether the
+    // number is too large (an error) or too small (it reads as zero).
+    long magnitude_exponent = number.exponent;
+    if (*number.integer_begin != '0') {
+      magnitude_exponent += number.integer_digits();
+    } else {
+      const char* digit = number.fraction_begin;
+      while (digit != number.fraction_end && *digit == '0') ++digit;
+      magnitude_exponent -= static_cast<long>(digit - number.fraction_begin);
+    }
+    if (magnitude_exponent > 0) {
+      return "number out of range";
+    }
+    value = number.negative ? -0.0 : 0.0;
+  } else if (error_code != std::errc() || end_of_number != number.end) {
+    return "invalid number";
+  }
+  return nullptr;
+}
+
+// Reads a number that is no 64-bit integer as a double into `out` (when
+// set). Returns why it cannot be read, or nullptr.
+const char* read_decimal(const NumberText& number, JsonNumber* out) noexcept {
+  // A value below 10^(integer digits + exponent) cannot reach the largest
+  // double (about 1.8e308), so a number that is only validated needs no
+  // conversion then.
+  if (out == nullptr) {
+    if (number.integer_digits() + number.exponent <= 308) {
+      return nullptr;
+    }
+  } else if (const auto exact = number.integer_digits() + number.fraction_digits() <= 19
+                                    ? exact_small_decimal(
+                                          number.digits, number.exponent - number.fraction_digits())
+                                    : std::nullopt) {
+    out->kind = JsonNumber::Kind::Double;
+    out->double_value = number.negative ? -*exact : *exact;
+    return nullptr;
+  }
+  double value = 0.0;
+  if (const char* fault = convert_decimal(number, value)) {
+    return fault;
+  }
+  if (out != nullptr) {
+    out->kind = JsonNumber::Kind::Double;
+    out->double_value = value;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 JsonReader::JsonReader(std::string_view text) noexcept
@@ -238,136 +409,22 @@ const char* JsonReader::scan_escape(const char* p, std::string* out) {
   return p + 2;
 }
 
-// Reads the number at the current position following the JSON grammar
-// exactly, in one pass that also gathers its digits. With `out` null the
-// number is only validated, which still includes the check that it does not
-// overflow a double.
+// Reads the number at the current position: one pass classifies it and
+// gathers its digits, then it is read as a 64-bit integer when it is one,
+// else as a double. With `out` null the number is only validated, which
+// still includes the check that it does not overflow a double.
 bool JsonReader::scan_number(JsonNumber* out) {
   const char* const begin = text_.data() + position_;
-  const char* const end = text_.data() + text_.size();
-  const char* p = begin;
-  const bool negative = *p == '-';
-  if (negative) {
-    ++p;
+  NumberText number;
+  if (const char* fault = classify_number(begin, text_.data() + text_.size(), number)) {
+    return set_error_at(fault, begin);
   }
-  const char* const integer_begin = p;
-  if (p == end || !is_digit(*p)) {
-    return set_error_at("invalid number", begin);
-  }
-  std::uint64_t digits = 0;  // of the integer and the fraction, exact up to 19 of them
-  if (*p == '0') {
-    ++p;
-  } else {
-    p = accumulate_digits(p, end, digits);
-  }
-  const char* const integer_end = p;
-  const char* fraction_begin = p;
-  const char* fraction_end = p;
-  bool integral = true;
-  if (p != end && *p == '.') {
-    ++p;
-    fraction_begin = p;
-    if (p == end || !is_digit(*p)) {
-      return set_error_at("invalid number: digits must follow the decimal point", begin);
-    }
-    p = accumulate_digits(p, end, digits);
-    fraction_end = p;
-    integral = false;
-  }
-  long exponent = 0;
-  if (p != end && (*p == 'e' || *p == 'E')) {
-    ++p;
-    bool exponent_negative = false;
-    if (p != end && (*p == '+' || *p == '-')) {
-      exponent_negative = *p == '-';
-      ++p;
-    }
-    const char* const exponent_begin = p;
-    if (p == end || !is_digit(*p)) {
-      return set_error_at("invalid number: digits must follow the exponent", begin);
-    }
-    while (p != end && is_digit(*p)) ++p;
-    exponent = saturated_decimal(exponent_begin, p);
-    if (exponent_negative) {
-      exponent = -exponent;
-    }
-    integral = false;
-  }
-  position_ = static_cast<std::size_t>(p - text_.data());
-
-  const auto integer_digits = static_cast<long>(integer_end - integer_begin);
-  const auto fraction_digits = static_cast<long>(fraction_end - fraction_begin);
-  if (integral && integer_digits <= 20) {
-    // Twenty digits may still fit in 64 bits; they are counted again, checked.
-    std::uint64_t magnitude = digits;
-    bool fits = integer_digits <= 19;
-    if (!fits) {
-      magnitude = 0;
-      fits = true;
-      for (const char* digit = integer_begin; digit != integer_end; ++digit) {
-        const auto value = static_cast<std::uint64_t>(*digit - '0');
-        if (magnitude > (std::numeric_limits<std::uint64_t>::max() - value) / 10) {
-          fits = false;
-          break;
-        }
-        magnitude = magnitude * 10 + value;
-      }
-    }
-    constexpr std::uint64_t kSignedLimit = std::uint64_t{1} << 63;
-    // "-0" is not a negative integer: it goes on as the double -0.0, which
-    // keeps its sign when written back.
-    if (fits && (!negative || (magnitude != 0 && magnitude <= kSignedLimit))) {
-      if (out != nullptr) {
-        if (!negative) {
-          out->kind = JsonNumber::Kind::Unsigned;
-          out->unsigned_value = magnitude;
-        } else {
-          out->kind = JsonNumber::Kind::Signed;
-          out->signed_value = magnitude == kSignedLimit ? std::numeric_limits<std::int64_t>::min()
-                                                        : -static_cast<std::int64_t>(magnitude);
-        }
-      }
-      return true;
-    }
-  }
-
-  // A value below 10^(integer digits + exponent) cannot reach the largest
-  // double (about 1.8e308), so a number that is only validated needs no
-  // conversion then.
-  if (out == nullptr) {
-    if (integer_digits + exponent <= 308) {
-      return true;
-    }
-  } else if (const auto exact = integer_digits + fraction_digits <= 19
-                                    ? exact_small_decimal(digits, exponent - fraction_digits)
-                                    : std::nullopt) {
-    out->kind = JsonNumber::Kind::Double;
-    out->double_value = negative ? -*exact : *exact;
+  position_ = static_cast<std::size_t>(number.end - text_.data());
+  if (number.integral && read_integer(number, out)) {
     return true;
   }
-  double value = 0.0;
-  const auto [end_of_number, error_code] = std::from_chars(begin, p, value);
-  if (error_code == std::errc::result_out_of_range) {
-    // Out of range either way: decide by the decimal magnitude whether the
-    // number is too large (an error) or too small (it reads as zero).
-    long magnitude_exponent = exponent;
-    if (*integer_begin != '0') {
-      magnitude_exponent += integer_digits;
-    } else {
-      const char* digit = fraction_begin;
-      while (digit != fraction_end && *digit == '0') ++digit;
-      magnitude_exponent -= static_cast<long>(digit - fraction_begin);
-    }
-    if (magnitude_exponent > 0) {
-      return set_error_at("number out of range", begin);
-    }
-    value = negative ? -0.0 : 0.0;
-  } else if (error_code != std::errc() || end_of_number != p) {
-    return set_error_at("invalid number", begin);
-  }
-  if (out != nullptr) {
-    out->kind = JsonNumber::Kind::Double;
-    out->double_value = value;
+  if (const char* fault = read_decimal(number, out)) {
+    return set_error_at(fault, begin);
   }
   return true;
 }
