@@ -46,18 +46,18 @@ struct Answers {
 struct RecordingVersionGateway {
   Recording* recording;
   Result<std::string, std::string> answer;
-  web_client::Fetch<Result<std::string, std::string>> fetch_version() const {
+  ports::VersionFetch fetch_version() const {
     recording->calls.emplace_back("version");
-    return web_client::Fetch<Result<std::string, std::string>>::ready(answer);
+    return ports::VersionFetch::ready(answer);
   }
 };
 
 struct RecordingVendorGateway {
   Recording* recording;
   Result<std::vector<Vendor>, std::string> answer;
-  web_client::Fetch<Result<std::vector<Vendor>, std::string>> fetch_vendor() const {
+  ports::VendorFetch fetch_vendor() const {
     recording->calls.emplace_back("vendor");
-    return web_client::Fetch<Result<std::vector<Vendor>, std::string>>::ready(answer);
+    return ports::VendorFetch::ready(answer);
   }
 };
 
@@ -79,13 +79,12 @@ product_api::CurrentDayProductPricesPageText page_text(const CurrentDayProductPr
 struct RecordingProductPricesGateway {
   Recording* recording;
   Result<CurrentDayProductPricesPage, std::string> answer;
-  web_client::Fetch<Result<product_api::CurrentDayProductPricesPageText, std::string>>
-  fetch_current_day_product_prices(const ProductPricesCurrentDayQuery& query) const {
+  ports::ProductPricesFetch fetch_current_day_product_prices(
+      const ProductPricesCurrentDayQuery& query) const {
     recording->calls.emplace_back("product_prices");
     recording->queries.push_back(query);
-    using Outcome = Result<product_api::CurrentDayProductPricesPageText, std::string>;
-    if (!answer) return web_client::Fetch<Outcome>::ready(fail(answer.error()));
-    return web_client::Fetch<Outcome>::ready(page_text(answer.value()));
+    if (!answer) return ports::ProductPricesFetch::ready(fail(answer.error()));
+    return ports::ProductPricesFetch::ready(page_text(answer.value()));
   }
 };
 

@@ -1,31 +1,25 @@
 // Compiled, never run: builds an application through the staged builder.
 // BUILDER_CASE_complete must compile; every other case changes one step and
 // must not.
-#include <string>
-#include <vector>
-
-#include "valmora/base/result.hpp"
 #include "valmora/rpc_server/application/rpc_application.hpp"
 #include "valmora/rpc_server/ports/rpc_request_handler.hpp"
 
 namespace {
 
-using valmora::Result;
 using valmora::rpc_server::application::RpcApplication;
 
-using valmora::web_client::Fetch;
+namespace ports = valmora::rpc_server::ports;
 
 struct VersionGateway {
-  Fetch<Result<std::string, std::string>> fetch_version() const;
+  ports::VersionFetch fetch_version() const;
 };
 
 struct VendorGateway {
-  Fetch<Result<std::vector<valmora::vendor_api::Vendor>, std::string>> fetch_vendor() const;
+  ports::VendorFetch fetch_vendor() const;
 };
 
 struct ProductPricesGateway {
-  Fetch<Result<valmora::product_api::CurrentDayProductPricesPageText, std::string>>
-  fetch_current_day_product_prices(
+  ports::ProductPricesFetch fetch_current_day_product_prices(
       const valmora::product_api::ProductPricesCurrentDayQuery& query) const;
 };
 
@@ -36,7 +30,7 @@ struct ProductPricesGateway {
                          .vendor_gateway(VendorGateway{})
                          .product_prices_gateway(ProductPricesGateway{})
                          .build();
-  static_assert(valmora::rpc_server::ports::RpcRequestHandler<decltype(application)>);
+  static_assert(ports::RpcRequestHandler<decltype(application)>);
 #elif defined(BUILDER_CASE_missing_version)
   auto application = RpcApplication<>::builder()
                          .vendor_gateway(VendorGateway{})

@@ -8,6 +8,7 @@
 #include "valmora/mcp_server/call_progress.hpp"
 #include "valmora/rpc_server/adapters/stdio_rpc_server.hpp"
 #include "valmora/rpc_server/domain/rpc_protocol.hpp"
+#include "valmora/rpc_server/ports/rpc_request_handler.hpp"
 #include "valmora/web_client/fetch.hpp"
 
 namespace valmora::mcp_server {
@@ -23,7 +24,7 @@ using AnswerFrom = std::function<rpc_server::domain::RpcResponse(rpc_server::dom
 struct CallInFlight {
   json::JsonValue id;
   AnswerFrom answer;
-  std::optional<web_client::Fetch<rpc_server::domain::RpcResponse>> waiting;
+  std::optional<rpc_server::ports::RpcResponseFetch> waiting;
   std::shared_ptr<rpc_server::adapters::PendingAnswer> started;
   std::optional<ProgressReports> progress;  // only with a progress token
 

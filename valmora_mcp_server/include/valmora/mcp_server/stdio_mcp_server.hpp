@@ -68,7 +68,7 @@ Result<void, rpc_server::ProcessError> take_call(const Handler& handler,
                                                  std::optional<json::JsonValue> progress_token,
                                                  std::list<CallInFlight>& calls, Sink& output) {
   json::JsonValue id = request.id;
-  web_client::Fetch<rpc_server::domain::RpcResponse> fetch =
+  rpc_server::ports::RpcResponseFetch fetch =
       rpc_server::ports::start_request(handler, std::move(request));
   if (!fetch.needs_get()) return write_answer(output, answer(std::move(fetch).wait()));
   CallInFlight& call = calls.emplace_back();

@@ -9,6 +9,7 @@
 #include "valmora/product_api/domain/product_prices_current_day_query.hpp"
 #include "valmora/product_api/domain/product_prices_page_text.hpp"
 #include "valmora/rpc_server/application/failure_words.hpp"
+#include "valmora/rpc_server/ports/product_prices_gateway.hpp"
 #include "valmora/web_client/fetch.hpp"
 
 namespace valmora::rpc_server::adapters {
@@ -35,8 +36,8 @@ class ProductPricesApiGateway {
       UseCase use_case, application::SourceWords words = &application::json_rpc_source_message)
       : use_case_(std::move(use_case)), words_(std::move(words)) {}
 
-  web_client::Fetch<Result<product_api::CurrentDayProductPricesPageText, std::string>>
-  fetch_current_day_product_prices(const product_api::ProductPricesCurrentDayQuery& query) const {
+  ports::ProductPricesFetch fetch_current_day_product_prices(
+      const product_api::ProductPricesCurrentDayQuery& query) const {
     return use_case_.fetch_text(query).then(
         [words = words_](
             Result<product_api::CurrentDayProductPricesPageText, product_api::ProductPriceError>

@@ -104,8 +104,7 @@ struct PendingAnswer {
 
 // Starts the GET of a response, if it needs one. The callback holds the
 // answer weakly: an answer dropped by a loop that ended stays dropped.
-inline std::shared_ptr<PendingAnswer> start_fetch_answer(
-    web_client::Fetch<domain::RpcResponse> fetch) {
+inline std::shared_ptr<PendingAnswer> start_fetch_answer(ports::RpcResponseFetch fetch) {
   auto answer = std::make_shared<PendingAnswer>();
   answer->get = std::move(fetch).start(
       [weak = std::weak_ptr<PendingAnswer>(answer)](domain::RpcResponse response) {

@@ -7,6 +7,7 @@
 
 #include "valmora/base/result.hpp"
 #include "valmora/rpc_server/application/failure_words.hpp"
+#include "valmora/rpc_server/ports/vendor_gateway.hpp"
 #include "valmora/vendor_api/domain/vendor.hpp"
 #include "valmora/vendor_api/domain/vendor_error.hpp"
 #include "valmora/web_client/fetch.hpp"
@@ -33,7 +34,7 @@ class VendorApiGateway {
                             application::SourceWords words = &application::json_rpc_source_message)
       : use_case_(std::move(use_case)), words_(std::move(words)) {}
 
-  web_client::Fetch<Result<std::vector<vendor_api::Vendor>, std::string>> fetch_vendor() const {
+  ports::VendorFetch fetch_vendor() const {
     return use_case_.fetch().then(
         [words = words_](Result<std::vector<vendor_api::Vendor>, vendor_api::VendorError> vendors)
             -> Result<std::vector<vendor_api::Vendor>, std::string> {

@@ -6,6 +6,7 @@
 
 #include "valmora/base/result.hpp"
 #include "valmora/rpc_server/application/failure_words.hpp"
+#include "valmora/rpc_server/ports/version_gateway.hpp"
 #include "valmora/version_api/domain/version.hpp"
 #include "valmora/version_api/domain/version_error.hpp"
 #include "valmora/web_client/fetch.hpp"
@@ -31,7 +32,7 @@ class VersionApiGateway {
                              application::SourceWords words = &application::json_rpc_source_message)
       : use_case_(std::move(use_case)), words_(std::move(words)) {}
 
-  web_client::Fetch<Result<std::string, std::string>> fetch_version() const {
+  ports::VersionFetch fetch_version() const {
     return use_case_.fetch().then(
         [words = words_](Result<version_api::Version, version_api::VersionError> version)
             -> Result<std::string, std::string> {

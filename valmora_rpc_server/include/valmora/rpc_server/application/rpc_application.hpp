@@ -12,10 +12,10 @@
 #include "valmora/rpc_server/application/rpc_application_builder.hpp"
 #include "valmora/rpc_server/domain/rpc_protocol.hpp"
 #include "valmora/rpc_server/ports/product_prices_gateway.hpp"
+#include "valmora/rpc_server/ports/rpc_request_handler.hpp"
 #include "valmora/rpc_server/ports/vendor_gateway.hpp"
 #include "valmora/rpc_server/ports/version_gateway.hpp"
 #include "valmora/vendor_api/domain/vendor.hpp"
-#include "valmora/web_client/fetch.hpp"
 
 namespace valmora::rpc_server::application {
 
@@ -57,11 +57,9 @@ template <ports::VersionGateway VersionGatewayT, ports::VendorGateway VendorGate
           ports::ProductPricesGateway ProductPricesGatewayT>
 class RpcApplication<VersionGatewayT, VendorGatewayT, ProductPricesGatewayT> {
  public:
-  using ResponseFetch = web_client::Fetch<domain::RpcResponse>;
-
   // The response, now or after the method's GET; every outcome, failures
   // included, is the one response, and nothing is thrown.
-  ResponseFetch start_request(domain::RpcRequest request) const {
+  ports::RpcResponseFetch start_request(domain::RpcRequest request) const {
     json::JsonValue id = std::move(request.id);
     if (request.method == kVersionGetMethod) {
       return gateways_.version.fetch_version().then(
@@ -82,7 +80,7 @@ class RpcApplication<VersionGatewayT, VendorGatewayT, ProductPricesGatewayT> {
       // A request that fails a check never reaches the gateway.
       auto query = check_product_prices_params(request.params);
       if (!query) {
-        return ResponseFetch::ready(
+        return ports::RpcResponseFetch::ready(
             domain::RpcResponse::invalid_params(std::move(id), params_words_(query.error())));
       }
       // Items are trimmed to the named fields as the page's text is read.
@@ -96,7 +94,7 @@ class RpcApplication<VersionGatewayT, VendorGatewayT, ProductPricesGatewayT> {
                                         product_prices_result(std::move(page).value()));
               });
     }
-    return ResponseFetch::ready(domain::RpcResponse::method_not_found(std::move(id)));
+    return ports::RpcResponseFetch::ready(domain::RpcResponse::method_not_found(std::move(id)));
   }
 
   // start_request(), waited for.

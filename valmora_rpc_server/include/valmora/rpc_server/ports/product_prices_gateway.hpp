@@ -15,13 +15,13 @@ namespace valmora::rpc_server::ports {
 // gives, read while the body arrives, so that a page is never held as
 // records), or the message of why it could not be had; now, or after a GET
 // (see web_client::Fetch).
+using ProductPricesFetch =
+    web_client::Fetch<Result<product_api::CurrentDayProductPricesPageText, std::string>>;
+
 template <class Gateway>
 concept ProductPricesGateway = requires(const Gateway& gateway,
                                         const product_api::ProductPricesCurrentDayQuery& query) {
-  {
-    gateway.fetch_current_day_product_prices(query)
-    } -> std::same_as<
-        web_client::Fetch<Result<product_api::CurrentDayProductPricesPageText, std::string>>>;
+  { gateway.fetch_current_day_product_prices(query) } -> std::same_as<ProductPricesFetch>;
 };
 
 }  // namespace valmora::rpc_server::ports

@@ -16,26 +16,25 @@ concept RpcRequestHandler = requires(const Handler& handler, domain::RpcRequest 
   { handler.handle_request(std::move(request)) } -> std::same_as<domain::RpcResponse>;
 };
 
+// A response now, or after a GET (see web_client::Fetch).
+using RpcResponseFetch = web_client::Fetch<domain::RpcResponse>;
+
 // A handler that can also answer later offers start_request, which gives the
 // response now or after a GET, so that several requests can wait on the
 // network together.
 template <class Handler>
 concept RpcRequestStarter = requires(const Handler& handler, domain::RpcRequest request) {
-  {
-    handler.start_request(std::move(request))
-    } -> std::same_as<web_client::Fetch<domain::RpcResponse>>;
+  { handler.start_request(std::move(request)) } -> std::same_as<RpcResponseFetch>;
 };
 
 // The response to `request`: later when the handler can answer later, else
 // now.
 template <RpcRequestHandler Handler>
-web_client::Fetch<domain::RpcResponse> start_request(const Handler& handler,
-                                                     domain::RpcRequest request) {
+RpcResponseFetch start_request(const Handler& handler, domain::RpcRequest request) {
   if constexpr (RpcRequestStarter<Handler>) {
     return handler.start_request(std::move(request));
   } else {
-    return web_client::Fetch<domain::RpcResponse>::ready(
-        handler.handle_request(std::move(request)));
+    return RpcResponseFetch::ready(handler.handle_request(std::move(request)));
   }
 }
 

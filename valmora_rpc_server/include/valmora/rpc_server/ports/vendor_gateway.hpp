@@ -12,11 +12,11 @@ namespace valmora::rpc_server::ports {
 
 // What "vendor.get" needs: the list of branches, or the message of why it
 // could not be had; now, or after a GET (see web_client::Fetch).
+using VendorFetch = web_client::Fetch<Result<std::vector<vendor_api::Vendor>, std::string>>;
+
 template <class Gateway>
 concept VendorGateway = requires(const Gateway& gateway) {
-  {
-    gateway.fetch_vendor()
-    } -> std::same_as<web_client::Fetch<Result<std::vector<vendor_api::Vendor>, std::string>>>;
+  { gateway.fetch_vendor() } -> std::same_as<VendorFetch>;
 };
 
 }  // namespace valmora::rpc_server::ports
