@@ -14,6 +14,7 @@
 #include "valmora/base/result.hpp"
 #include "valmora/json/json_reader.hpp"
 #include "valmora/json/json_record_layout.hpp"
+#include "valmora/json/json_record_scratch.hpp"
 
 // Reading records described by a RecordLayout straight from the JSON text,
 // in one pass: each record in object form (members in any order, unknown
@@ -53,6 +54,7 @@ struct RecordReader {
 
   JsonReader reader;
   JsonError error;
+  RecordScratch scratch;
 };
 
 template <LaidOutRecord Record>
@@ -60,13 +62,12 @@ bool read_record(RecordReader& context, Record& out);
 
 namespace detail {
 
-// The list in which elements of Record lists are gathered, one per type and
-// thread, kept empty between uses so only its capacity stays.
+// The list in which elements of Record lists are gathered, kept in the
+// reader's scratch and empty between uses so only its capacity stays.
 template <class Record>
-std::vector<Record>& scratch_list() {
-  thread_local std::vector<Record> scratch;
-  return scratch;
-}
+struct GatheredElements {
+  std::vector<Record> elements;
+};
 
 template <class T>
 bool read_field(RecordReader& context, T& out);
@@ -92,7 +93,7 @@ bool read_list_in_place(RecordReader& context, std::vector<Element>& out) {
 
 template <class Record>
 bool read_gathered_list(RecordReader& context, std::vector<Record>& out) {
-  std::vector<Record>& scratch = scratch_list<Record>();
+  std::vector<Record>& scratch = context.scratch.kept<GatheredElements<Record>>().elements;
   const std::size_t first = scratch.size();  // a list inside an element gathers after it
   const bool read = read_elements(
       context, [&scratch](RecordReader& c) { return read_field(c, scratch.emplace_back()); });
@@ -203,6 +204,14 @@ constexpr std::array<std::uint8_t, N + 1> table_order_follow() {
   return follow;
 }
 
+// Which member followed which in the last object of Record (slot n: which
+// came first), kept in the reader's scratch; table order at first.
+template <class Record>
+struct MemberOrderGuess {
+  static constexpr std::size_t kCount = kMemberCount<Record>;
+  std::array<std::uint8_t, kCount + 1> follow = table_order_follow<kCount>();
+};
+
 // What one step through a record's members came to.
 enum class MemberStep : std::uint8_t {
   Read,      // a member (or an unknown one, skipped) was read
@@ -219,6 +228,8 @@ template <class Record>
 struct ObjectProgress {
   std::uint32_t seen = 0;                              // one bit per member read
   std::size_t previous = kMemberRules<Record>.size();  // the last one read (n: none yet)
+  // The reader's guess, found in its scratch at the first member.
+  MemberOrderGuess<Record>* guess = nullptr;
 };
 
 // Reads the next member of an object of Record whose "{" is consumed: its
@@ -232,9 +243,8 @@ MemberStep next_member_by(RecordReader& context, ObjectProgress<Record>& progres
   constexpr const auto& rules = kMemberRules<Record>;
   constexpr std::size_t n = rules.size();
   static_assert(n > 0 && n <= 32, "one bit per member");
-  // Which member followed which in the last object of this type (slot n:
-  // which came first).
-  thread_local std::array<std::uint8_t, n + 1> follow = table_order_follow<n>();
+  if (progress.guess == nullptr) progress.guess = &context.scratch.kept<MemberOrderGuess<Record>>();
+  std::array<std::uint8_t, n + 1>& follow = progress.guess->follow;
   JsonReader& reader = context.reader;
   std::size_t index = follow[progress.previous];
   if (!reader.take_member(rules[index].name)) {

@@ -3,7 +3,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -13,6 +12,7 @@
 #include "valmora/json/json_reader.hpp"
 #include "valmora/json/json_record_layout.hpp"
 #include "valmora/json/json_record_reader.hpp"
+#include "valmora/json/json_record_scratch.hpp"
 #include "valmora/json/json_record_writer.hpp"
 #include "valmora/json/json_text_appender.hpp"
 #include "valmora/json/json_writer.hpp"
@@ -178,22 +178,19 @@ bool transcode_selected_member(RecordReader& context, JsonTextAppender& out,
 // beyond this (for a member of many megabytes).
 inline constexpr std::size_t kKeptTextRoom = std::size_t{1} << 20;
 
-// The text that a record being transcoded writes its members' values in.
-struct MemberValuesText {
-  std::string text;
-  JsonTextAppender out{text};
-};
-
-// The texts that records being transcoded write their members' values in,
-// one for each depth of nesting, kept from record to record so that their
-// room is reused.
-class MemberTexts {
+// The text that a record being transcoded writes its members' values in,
+// one for each depth of nesting, kept in the reader's scratch from record
+// to record so that its room is reused.
+class MemberValuesAtDepth {
  public:
-  MemberTexts() : values_(values_at(depth()++)) { values_.out.clear(); }
-  MemberTexts(const MemberTexts&) = delete;
-  MemberTexts& operator=(const MemberTexts&) = delete;
-  ~MemberTexts() {
-    --depth();
+  explicit MemberValuesAtDepth(RecordScratch& scratch)
+      : scratch_(scratch), values_(scratch.member_values_at(scratch.transcode_depth++)) {
+    values_.out.clear();
+  }
+  MemberValuesAtDepth(const MemberValuesAtDepth&) = delete;
+  MemberValuesAtDepth& operator=(const MemberValuesAtDepth&) = delete;
+  ~MemberValuesAtDepth() {
+    --scratch_.transcode_depth;
     if (values_.text.capacity() > kKeptTextRoom) values_.text = std::string();
   }
 
@@ -207,17 +204,7 @@ class MemberTexts {
   }
 
  private:
-  static std::size_t& depth() {
-    thread_local std::size_t depth = 0;
-    return depth;
-  }
-  // A deque, so that a text stays where it is while deeper ones are added.
-  static MemberValuesText& values_at(std::size_t depth) {
-    thread_local std::deque<MemberValuesText> texts;
-    while (texts.size() <= depth) texts.emplace_back();
-    return texts[depth];
-  }
-
+  RecordScratch& scratch_;
   MemberValuesText& values_;
 };
 
@@ -229,7 +216,9 @@ struct GatheredMembers {
     std::size_t end = 0;
   };
 
-  MemberTexts texts;
+  explicit GatheredMembers(RecordScratch& scratch) : texts(scratch) {}
+
+  MemberValuesAtDepth texts;
   std::array<Span, kMemberCount<Record>> spans{};
   std::uint32_t present = 0;  // one bit per member read
 
@@ -314,7 +303,7 @@ struct GatheredMembers {
 
 template <LaidOutRecord Record>
 bool transcode_record_into(RecordReader& context, JsonTextAppender& out) {
-  GatheredMembers<Record> members;
+  GatheredMembers<Record> members(context.scratch);
   if (!read_record_by<Record>(context,
                               [&](std::size_t index) { return members.read(index, context); })) {
     return false;
@@ -326,7 +315,7 @@ bool transcode_record_into(RecordReader& context, JsonTextAppender& out) {
 template <LaidOutRecord Record>
 bool transcode_selected_record_into(RecordReader& context, JsonTextAppender& out,
                                     const MemberSelection& selection) {
-  GatheredMembers<Record> members;
+  GatheredMembers<Record> members(context.scratch);
   if (!read_record_by<Record>(context, [&](std::size_t index) {
         return members.read_selected(index, context, selection);
       })) {
