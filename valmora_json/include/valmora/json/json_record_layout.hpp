@@ -167,6 +167,21 @@ template <class Record>
 inline constexpr std::array<std::size_t, kMemberCount<Record>> kAnswerOrder =
     answer_order<Record>();
 
+// Calls `call(std::integral_constant<std::size_t, I>{})` for the member I
+// that is `index`, and gives what it returns (false for no member). The
+// fold compares `index` with each member's index in turn; one branch per
+// member lets the compiler inline each member's call, where an indirect
+// call through a table would not.
+template <class Record, class Call>
+bool call_member_at(std::size_t index, Call call) {
+  return [&]<std::size_t... I>(std::index_sequence<I...>) {
+    bool done = false;
+    (void)((index == I && (done = call(std::integral_constant<std::size_t, I>{}), true)) || ...);
+    return done;
+  }
+  (std::make_index_sequence<kMemberCount<Record>>{});
+}
+
 template <class Field, class Other>
 constexpr bool same_field(Field field, Other other) {
   if constexpr (std::is_same_v<Field, Other>) {

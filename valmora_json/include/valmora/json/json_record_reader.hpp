@@ -169,18 +169,11 @@ template <class Record>
 inline constexpr auto kMemberRules =
     member_rules<Record>(std::make_index_sequence<kMemberCount<Record>>{});
 
-// Reads the member at `index` of Record. The fold compares `index` with
-// each member's index in turn and reads the one that matches; one branch per
-// member lets the compiler inline each member's reading, where an indirect
-// call through a table would not.
+// Reads the member at `index` of Record.
 template <class Record>
 bool read_member_at(std::size_t index, RecordReader& context, Record& out) {
-  return [&]<std::size_t... I>(std::index_sequence<I...>) {
-    bool read = false;
-    (void)((index == I && (read = read_member<Record, I>(context, out), true)) || ...);
-    return read;
-  }
-  (std::make_index_sequence<kMemberCount<Record>>{});
+  return call_member_at<Record>(
+      index, [&](auto member) { return read_member<Record, member()>(context, out); });
 }
 
 // The index of the rule named `name`, or N. The search starts at the

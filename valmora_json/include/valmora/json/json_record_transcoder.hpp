@@ -223,31 +223,26 @@ struct GatheredMembers {
   std::uint32_t present = 0;  // one bit per member read
 
   bool read(std::size_t index, RecordReader& context) {
-    JsonTextAppender& text = texts.out();
-    const std::size_t begin = text.size();
-    const bool read = [&]<std::size_t... I>(std::index_sequence<I...>) {
-      bool done = false;
-      (void)((index == I && (done = transcode_member<Record, I>(context, text), true)) || ...);
-      return done;
-    }
-    (std::make_index_sequence<kMemberCount<Record>>{});
-    spans[index] = Span{begin, text.size()};
-    present |= std::uint32_t{1} << index;
-    return read;
+    return read_by(index, [&](auto member, JsonTextAppender& text) {
+      return transcode_member<Record, member()>(context, text);
+    });
   }
 
   // read() for a record of which `selection` keeps a part.
   bool read_selected(std::size_t index, RecordReader& context, const MemberSelection& selection) {
+    return read_by(index, [&](auto member, JsonTextAppender& text) {
+      return transcode_selected_member<Record, member()>(context, text, selection);
+    });
+  }
+
+  // Writes the value of the member at `index` by `transcode(member, text)`
+  // and keeps where its text lies.
+  template <class Transcode>
+  bool read_by(std::size_t index, Transcode transcode) {
     JsonTextAppender& text = texts.out();
     const std::size_t begin = text.size();
-    const bool read = [&]<std::size_t... I>(std::index_sequence<I...>) {
-      bool done = false;
-      (void)((index == I &&
-              (done = transcode_selected_member<Record, I>(context, text, selection), true)) ||
-             ...);
-      return done;
-    }
-    (std::make_index_sequence<kMemberCount<Record>>{});
+    const bool read =
+        call_member_at<Record>(index, [&](auto member) { return transcode(member, text); });
     spans[index] = Span{begin, text.size()};
     present |= std::uint32_t{1} << index;
     return read;
