@@ -91,6 +91,7 @@ bool add_member_path_at(MemberSelection& selection, bool ends, std::string_view 
   }
 }
 
+// Its own walk of the table: a path names members by answer name.
 // Adds the member that `path` names to `selection`, a selection of Record
 // that is not whole; false when the path names no member.
 template <class Record>

@@ -225,6 +225,7 @@ struct ObjectProgress {
   MemberOrderGuess<Record>* guess = nullptr;
 };
 
+// Its own walk of the table: members come by wire name, in any order.
 // Reads the next member of an object of Record whose "{" is consumed: its
 // name, and its value by `read_value(index)`, or the object's end. A remote
 // sends its members in one order of its own, so the member that followed
@@ -282,6 +283,7 @@ MemberStep read_next_member(RecordReader& context, Record& out, ObjectProgress<R
       held_back);
 }
 
+// Its own walk of the table: members come by place, in table order, unnamed.
 // Reads the next element of Record's positional form, whose "[" is
 // consumed: the member at `index` (which then moves on), by
 // `read_value(index)`, or the array's end.

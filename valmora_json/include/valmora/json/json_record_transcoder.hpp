@@ -260,6 +260,7 @@ struct GatheredMembers {
     }
   }
 
+  // Its own walk of the table: in answer order, from value texts, with no record.
   void write_in_answer_order(JsonTextAppender& out) {
     constexpr const auto& order = kAnswerOrder<Record>;
     const std::string_view values = texts.text();
@@ -270,6 +271,7 @@ struct GatheredMembers {
     out.raw("}");
   }
 
+  // Apart from write_in_answer_order, so that a whole record is not tested per member.
   // The members that `kept` has a bit of, in answer order.
   void write_kept_in_answer_order(JsonTextAppender& out, std::uint32_t kept) {
     constexpr const auto& order = kAnswerOrder<Record>;

@@ -84,6 +84,7 @@ void write_member(JsonTextAppender& out, const Record& record, WriteValue& write
   }
 }
 
+// Its own walk of the table: in answer order, from a record's fields.
 template <class Record, std::size_t Replaced, class WriteValue>
 void write_members(JsonTextAppender& out, const Record& record, WriteValue& write_value) {
   constexpr const auto& order = kAnswerOrder<Record>;
