@@ -289,14 +289,12 @@ JsonError JsonReader::error_here(const char* message) const {
   return JsonError{message, position_};
 }
 
-// Reads the string whose opening quote is at the current position. Its
-// unescaped bytes are appended to `out` when that is set. When `out` is null
-// and `escape_target` is set, the first escape moves the string so far into
-// `escape_target` and decoding goes on there; `*escaped` then tells so.
-bool JsonReader::scan_string(std::string* out, std::string* escape_target, bool* escaped) {
+// Reads the string whose opening quote is at the current position, handing
+// its bytes to `copy`: runs that stand as they are, and escapes unescaped.
+bool JsonReader::scan_string(StringCopy& copy) {
   const char* const end = text_.data() + text_.size();
   const char* p = text_.data() + position_ + 1;
-  const char* run = p;  // first byte not yet appended to `out`
+  const char* run = p;  // first byte not yet handed to `copy`
   for (;;) {
     p = detail::skip_read_plain(p, end);
     if (p == end) {
@@ -304,21 +302,12 @@ bool JsonReader::scan_string(std::string* out, std::string* escape_target, bool*
     }
     const unsigned c = byte_at(p);
     if (c == '"') {
-      if (out != nullptr) {
-        out->append(run, static_cast<std::size_t>(p - run));
-      }
+      copy.keep(run, p);
       position_ = static_cast<std::size_t>(p + 1 - text_.data());
       return true;
     }
     if (c == '\\') {
-      if (out != nullptr) {
-        out->append(run, static_cast<std::size_t>(p - run));
-      } else if (escape_target != nullptr) {
-        out = escape_target;
-        out->assign(run, static_cast<std::size_t>(p - run));
-        *escaped = true;
-      }
-      p = scan_escape(p, out);
+      p = scan_escape(p, copy.before_escape(run, p));
       if (p == nullptr) {
         return false;
       }
@@ -436,19 +425,15 @@ bool JsonReader::scan_member_name(std::string_view* name) {
   if (position_ >= text_.size() || text_[position_] != '"') {
     return set_error("expected a member name", position_);
   }
-  const std::size_t start = position_ + 1;
   if (name == nullptr) {
-    if (!scan_string(nullptr, nullptr)) {
+    if (!skip_string()) {
       return false;
     }
   } else {
-    // The scratch is filled only when the name holds an escape; otherwise
-    // the name is viewed in place.
     bool escaped = false;
-    if (!scan_string(nullptr, &scratch_, &escaped)) {
+    if (!view_string(*name, escaped)) {
       return false;
     }
-    *name = escaped ? std::string_view(scratch_) : text_.substr(start, position_ - 1 - start);
   }
   skip_whitespace();
   if (position_ >= text_.size() || text_[position_] != ':') {
@@ -529,7 +514,7 @@ bool JsonReader::skip_one_value() {
         continue;
       }
     } else if (c == '"') {
-      if (!scan_string(nullptr, nullptr)) {
+      if (!skip_string()) {
         return false;
       }
     } else if (c == '-' || is_digit(c)) {

@@ -195,7 +195,55 @@ class JsonReader {
   bool take_member_text(std::string_view name, bool blanks) noexcept;
   void skip_whitespace() noexcept;
   bool scan_literal(std::string_view word);
-  bool scan_string(std::string* out, std::string* escape_target = nullptr, bool* escaped = nullptr);
+  // What becomes of a string's unescaped bytes while it is scanned: dropped
+  // when the string is only validated, appended to a string, or left in the
+  // text until a first escape moves the string so far into a scratch
+  // string, where unescaping goes on.
+  class StringCopy {
+   public:
+    static StringCopy dropped() noexcept { return {nullptr, nullptr}; }
+    static StringCopy appended_to(std::string& out) noexcept { return {&out, nullptr}; }
+    static StringCopy moved_at_escape(std::string& scratch) noexcept { return {nullptr, &scratch}; }
+
+    // The bytes [first, last) stand in the string as they are.
+    void keep(const char* first, const char* last) {
+      if (out_ != nullptr) {
+        out_->append(first, static_cast<std::size_t>(last - first));
+      }
+    }
+    // The bytes [first, last) stand as they are and an escape follows them.
+    // Returns the string that the escape's meaning is appended to, or null
+    // while nothing is kept.
+    std::string* before_escape(const char* first, const char* last) {
+      if (out_ != nullptr) {
+        keep(first, last);
+      } else if (scratch_ != nullptr) {
+        out_ = scratch_;
+        out_->assign(first, static_cast<std::size_t>(last - first));
+        escaped_ = true;
+      }
+      return out_;
+    }
+    // True once an escape moved the string into the scratch string.
+    bool escaped() const noexcept { return escaped_; }
+
+   private:
+    StringCopy(std::string* out, std::string* scratch) noexcept : out_(out), scratch_(scratch) {}
+
+    std::string* out_;      // takes the unescaped bytes, or null while none are kept
+    std::string* scratch_;  // takes over at the first escape when nothing is kept before
+    bool escaped_ = false;
+  };
+
+  // Read the string whose opening quote is at the current position: only
+  // validated; its unescaped bytes appended to `out`; or viewed in place,
+  // unless it holds an escape: then `view` is of it unescaped into the
+  // scratch string, and `escaped` is set.
+  bool skip_string();
+  bool append_string(std::string& out);
+  bool view_string(std::string_view& view, bool& escaped);
+  // The one scan under all three, which hands the string's bytes to `copy`.
+  bool scan_string(StringCopy& copy);
   const char* scan_escape(const char* p, std::string* out);
   bool scan_number(JsonNumber* out);
   bool scan_member_name(std::string_view* name);
@@ -322,6 +370,28 @@ inline Result<double, JsonError> JsonReader::read_double() {
   return read_double(text);
 }
 
+inline bool JsonReader::skip_string() {
+  StringCopy copy = StringCopy::dropped();
+  return scan_string(copy);
+}
+
+inline bool JsonReader::append_string(std::string& out) {
+  StringCopy copy = StringCopy::appended_to(out);
+  return scan_string(copy);
+}
+
+inline bool JsonReader::view_string(std::string_view& view, bool& escaped) {
+  const std::size_t start = position_ + 1;
+  StringCopy copy = StringCopy::moved_at_escape(scratch_);
+  const bool scanned = scan_string(copy);
+  escaped = copy.escaped();
+  if (!scanned) [[unlikely]] {
+    return false;
+  }
+  view = escaped ? std::string_view(scratch_) : text_.substr(start, position_ - 1 - start);
+  return true;
+}
+
 inline Result<void, JsonError> JsonReader::read_string(std::string& out) {
   if (!take_value()) [[unlikely]] {
     return fail(error());
@@ -329,7 +399,7 @@ inline Result<void, JsonError> JsonReader::read_string(std::string& out) {
   if (text_[position_] != '"') [[unlikely]] {
     return fail(error_here("expected a string"));
   }
-  if (!scan_string(&out, nullptr)) [[unlikely]] {
+  if (!append_string(out)) [[unlikely]] {
     return fail(error());
   }
   return {};
@@ -355,12 +425,11 @@ inline Result<std::string_view, JsonError> JsonReader::read_string_view(bool& es
   if (text_[position_] != '"') [[unlikely]] {
     return fail(error_here("expected a string"));
   }
-  const std::size_t start = position_ + 1;
-  escaped = false;
-  if (!scan_string(nullptr, &scratch_, &escaped)) [[unlikely]] {
+  std::string_view view;
+  if (!view_string(view, escaped)) [[unlikely]] {
     return fail(error());
   }
-  return escaped ? std::string_view(scratch_) : text_.substr(start, position_ - 1 - start);
+  return view;
 }
 
 inline Result<void, JsonError> JsonReader::begin_array() {
