@@ -22,12 +22,15 @@ struct CompressionFigures {
   std::string link;  // what the link is called in the report
   bool gzip = false;
   double bare_time_goal = 0.0;            // the server's time at most, in bare GETs; 0: none
+  double floor_time_goal = 0.0;           // the server's time at most, in floor GETs; 0: none
   std::vector<CompressionSample> server;  // one per round
   std::vector<CompressionSample> bare;    // one per round
+  std::vector<CompressionSample> floor;   // one per round
 };
 
-// A table, and gzip against plain per link; returns the figures as a JSON
-// array for the benchmark's JSON line.
-std::string print_compression_report(const std::vector<CompressionFigures>& figures);
+// A table, and gzip against plain per link; adds a line per goal to `goals`
+// and returns the figures as a JSON object for the benchmark's JSON line.
+std::string print_compression_report(const std::vector<CompressionFigures>& figures,
+                                     std::vector<std::string>& goals);
 
 }  // namespace valmora::end_to_end

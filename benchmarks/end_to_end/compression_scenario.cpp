@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "bare_curl_loop.hpp"
+#include "floor_loop.hpp"
 #include "piped_child.hpp"
 #include "requests.hpp"
 #include "server_under_test.hpp"
@@ -33,7 +34,7 @@ std::vector<CompressionScenario> compression_scenarios(bool tiny) {
   const std::size_t paced_requests = tiny ? 1 : 5;
   return {
       {"compressed large page: off, local link", "local", false, false, fast_requests},
-      {"compressed large page: gzip, local link", "local", false, true, fast_requests},
+      {"compressed large page: gzip, local link", "local", false, true, fast_requests, 0.0, 1.5},
       // Decoding as the body arrives hides nearly all of it behind the link.
       {"compressed large page: off, 100 MB/s link", "100 MB/s", true, false, paced_requests, 1.15},
       {"compressed large page: gzip, 100 MB/s link", "100 MB/s", true, true, paced_requests},
@@ -43,7 +44,9 @@ std::vector<CompressionScenario> compression_scenarios(bool tiny) {
 void CompressionRunner::measure_round(const CompressionScenario& scenario, std::size_t round,
                                       CompressionFigures& figures) const {
   if (round % 2 == 0) figures.server.push_back(measure_server(scenario));
-  figures.bare.push_back(measure_bare(scenario));
+  if (round % 2 == 1) figures.floor.push_back(measure_loop<FloorLoop>(scenario));
+  figures.bare.push_back(measure_loop<BareCurlLoop>(scenario));
+  if (round % 2 == 0) figures.floor.push_back(measure_loop<FloorLoop>(scenario));
   if (round % 2 == 1) figures.server.push_back(measure_server(scenario));
 }
 
@@ -64,17 +67,18 @@ CompressionSample CompressionRunner::measure_server(const CompressionScenario& s
   return sample;
 }
 
-CompressionSample CompressionRunner::measure_bare(const CompressionScenario& scenario) const {
+template <class Loop>
+CompressionSample CompressionRunner::measure_loop(const CompressionScenario& scenario) const {
   const CannedServer& canned = server_of(*this, scenario);
-  BareCurlLoop bare(ca_file.string());
-  if (scenario.gzip) bare.accept_encoding("gzip");
+  Loop loop(ca_file.string());
+  if (scenario.gzip) loop.accept_encoding("gzip");
   const std::string url = remote_url(canned.http_base, kLargePath, kPricesMethod);
-  if (!bare.get(url)) throw std::runtime_error("the bare loop failed on " + scenario.name);
+  if (!loop.get(url)) throw std::runtime_error("a reference loop failed on " + scenario.name);
   CompressionSample sample;
   const std::uint64_t sent_before = sent_bytes(canned);
   const std::uint64_t start = now_ns();
   for (std::size_t i = 0; i < scenario.requests; ++i) {
-    if (!bare.get(url)) throw std::runtime_error("the bare loop failed on " + scenario.name);
+    if (!loop.get(url)) throw std::runtime_error("a reference loop failed on " + scenario.name);
   }
   sample.wall_ns = now_ns() - start;
   sample.wire_bytes = sent_bytes(canned) - sent_before;

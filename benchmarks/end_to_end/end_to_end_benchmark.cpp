@@ -9,8 +9,8 @@
 // The latency scenarios measure instead how throughput grows with the
 // requests the server keeps in flight, against a canned-body server that
 // answers late (see latency_scenario.hpp). The compression scenarios time the
-// large page with and without gzip, on the local link and on a paced one
-// (see compression_scenario.hpp).
+// large page with and without gzip, on the local link and on a paced one,
+// beside the bare loop and the floor asking alike (see compression_scenario.hpp).
 //
 // Usage: valmora_end_to_end_benchmark [--rounds N] [--only TEXT] [--server PATH] [--tiny]
 // --only runs only the scenarios whose name holds TEXT (e.g. "vendor",
@@ -242,6 +242,7 @@ int main(int argc, char** argv) {
       compression_figures[i].link = compression[i].link;
       compression_figures[i].gzip = compression[i].gzip;
       compression_figures[i].bare_time_goal = compression[i].bare_time_goal;
+      compression_figures[i].floor_time_goal = compression[i].floor_time_goal;
     }
     // Its own canned-body server too, its answers paced to a slower link.
     std::optional<CannedServer> paced;

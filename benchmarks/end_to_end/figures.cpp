@@ -182,7 +182,7 @@ void print_report(const std::vector<ScenarioFigures>& scenarios, const StartupFi
   }
   const std::string latency_json = latency.empty() ? "" : print_latency_report(latency);
   const std::string compression_json =
-      compression.empty() ? "" : print_compression_report(compression);
+      compression.empty() ? "" : print_compression_report(compression, goals);
   const double server_start = median_ns_as_ms(startup.server_ns);
   const double curl_start = median_ns_as_ms(startup.curl_ns);
   const double startup_ratio = server_start / curl_start;

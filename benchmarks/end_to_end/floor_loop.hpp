@@ -15,6 +15,9 @@ class FloorLoop {
  public:
   explicit FloorLoop(const std::string& ca_file) : bare_(ca_file) {}
 
+  // Asks for `encodings` (e.g. "gzip"); the body parsed is the decoded one.
+  void accept_encoding(const char* encodings) { bare_.accept_encoding(encodings); }
+
   // One GET and the parse of its body; false unless it answered 200 with JSON.
   bool get(const std::string& url) {
     if (!bare_.get(url)) return false;
