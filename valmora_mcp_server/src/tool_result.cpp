@@ -49,24 +49,15 @@ std::uint64_t streamed_code_points(const StreamedJson& streamed) {
 }
 
 // The compact JSON of `result`, or its length in characters when that is
-// more than `most` (0: no limit).
+// more than `most` (0: no limit). A streamed result is counted before it is
+// written, so that one too long is never held whole.
 std::variant<std::string, std::uint64_t> result_text(const RpcResult& result, std::uint64_t most) {
-  std::string text;
-  if (const auto* encoded = std::get_if<EncodedJson>(&result)) {
-    text = encoded->text;
-  } else if (const auto* value = std::get_if<json::JsonValue>(&result)) {
-    text = json::to_json(*value);
-  } else {
-    const auto& streamed = std::get<StreamedJson>(result);
-    if (most != 0) {
-      const std::uint64_t chars = streamed_code_points(streamed);
-      if (chars > most) return chars;
-    }
-    json::JsonTextAppender appender(text);
-    streamed.write(appender);
-    appender.flush();
-    return text;
+  if (const auto* streamed = std::get_if<StreamedJson>(&result); streamed != nullptr && most != 0) {
+    const std::uint64_t chars = streamed_code_points(*streamed);
+    if (chars > most) return chars;
+    return result_json(result);
   }
+  std::string text = result_json(result);
   if (most != 0) {
     const std::uint64_t chars = code_points(text);
     if (chars > most) return chars;
@@ -110,6 +101,16 @@ RpcResponse too_large(const Tool& tool, json::JsonValue id, std::uint64_t chars,
 }
 
 }  // namespace
+
+std::string result_json(const RpcResult& result) {
+  if (const auto* encoded = std::get_if<EncodedJson>(&result)) return encoded->text;
+  if (const auto* value = std::get_if<json::JsonValue>(&result)) return json::to_json(*value);
+  std::string text;
+  json::JsonTextAppender appender(text);
+  std::get<StreamedJson>(result).write(appender);
+  appender.flush();
+  return text;
+}
 
 RpcResponse tool_call_answer(const Tool& tool, RpcResponse response,
                              std::uint64_t max_result_chars) {

@@ -6,8 +6,8 @@
 
 #include "valmora/base/ascii.hpp"
 #include "valmora/json/json_parse.hpp"
-#include "valmora/json/json_text_appender.hpp"
 #include "valmora/json/json_writer.hpp"
+#include "valmora/mcp_server/tool_result.hpp"
 
 namespace valmora::mcp_server {
 
@@ -16,11 +16,8 @@ namespace {
 using json::JsonArray;
 using json::JsonObject;
 using json::JsonValue;
-using rpc_server::domain::EncodedJson;
 using rpc_server::domain::RpcError;
 using rpc_server::domain::RpcResponse;
-using rpc_server::domain::RpcResult;
-using rpc_server::domain::StreamedJson;
 
 constexpr std::string_view kPromptDescription =
     "Find where a product costs the least today, at every branch or at the branches of one "
@@ -80,16 +77,6 @@ RpcResponse error(JsonValue id, std::int32_t code, std::string message, std::str
 }
 
 }  // namespace
-
-std::string result_json(const RpcResult& result) {
-  if (const auto* encoded = std::get_if<EncodedJson>(&result)) return encoded->text;
-  if (const auto* value = std::get_if<JsonValue>(&result)) return json::to_json(*value);
-  std::string text;
-  json::JsonTextAppender appender(text);
-  std::get<StreamedJson>(result).write(appender);
-  appender.flush();
-  return text;
-}
 
 JsonValue resources_list_result() {
   JsonObject resource;

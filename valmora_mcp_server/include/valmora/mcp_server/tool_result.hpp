@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "valmora/mcp_server/tool_catalogue.hpp"
 #include "valmora/rpc_server/domain/rpc_protocol.hpp"
@@ -10,6 +11,9 @@ namespace valmora::mcp_server {
 // The longest result by default, in characters (Unicode code points) of its
 // text: about what 25,000 tokens hold, which hosts take at most.
 inline constexpr std::uint64_t kDefaultMaxResultChars = 100000;
+
+// The compact JSON text of a result, streamed or not.
+std::string result_json(const rpc_server::domain::RpcResult& result);
 
 // The answer to a tools/call, made from the application's response to the
 // tool's method (same id). A result becomes structuredContent, and its JSON

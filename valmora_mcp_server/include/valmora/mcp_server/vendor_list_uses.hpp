@@ -89,7 +89,4 @@ rpc_server::domain::RpcResponse branch_list_answer(BranchListUse use, std::strin
                                                    Era era, rpc_server::domain::RpcResponse vendors,
                                                    CityCache& cache);
 
-// The compact JSON text of a result, streamed or not.
-std::string result_json(const rpc_server::domain::RpcResult& result);
-
 }  // namespace valmora::mcp_server
