@@ -212,14 +212,16 @@ class MemberValuesAtDepth {
 template <class Record>
 struct GatheredMembers {
   struct Span {
-    std::size_t begin = 0;
-    std::size_t end = 0;
+    std::size_t begin;
+    std::size_t end;
   };
 
   explicit GatheredMembers(RecordScratch& scratch) : texts(scratch) {}
 
   MemberValuesAtDepth texts;
-  std::array<Span, kMemberCount<Record>> spans{};
+  // Left unset: only the spans of members in `present` are read, and
+  // zeroing them all for every record costs more than the rest of its setup.
+  std::array<Span, kMemberCount<Record>> spans;
   std::uint32_t present = 0;  // one bit per member read
 
   bool read(std::size_t index, RecordReader& context) {
