@@ -1,14 +1,17 @@
 // libFuzzer entry for reading a price page as its body arrives: cut into
 // pieces at points the input chooses and read straight into its text, the
 // body must end as decoding it whole does, failing alike or giving the
-// bytes that writing that page gives.
+// bytes that writing that page gives; and read again with item fields that
+// the input chooses, the bytes that pruning that page's text gives.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "pruned_page_text.hpp"
 #include "valmora/json/json_record_writer.hpp"
+#include "valmora/product_api/domain/product_price_item_fields.hpp"
 #include "valmora/product_api/domain/product_price_records.hpp"
 #include "valmora/product_api/domain/product_prices_page_text.hpp"
 
@@ -31,6 +34,15 @@ std::vector<std::string_view> cut(std::string_view body, std::uint8_t seed) {
   return pieces;
 }
 
+// Item fields that reach every depth of an item, some members whole.
+const std::vector<std::vector<std::string>> kItemFieldLists = {
+    {"ean", "productDetails.productName", "prices.price", "prices.promoPrice"},
+    {"productDetails.manufacturers.name", "productDetails.countrySpecifications.origin",
+     "reportDate"},
+    {"prices", "productKey"},
+    {"prices.promoFrom", "prices.discountPercent", "productDetails"},
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -49,6 +61,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string expected;
     valmora::json::write_record(expected, *whole);
     if (text->joined() != expected) __builtin_trap();
+  }
+
+  const std::vector<std::string>& paths = kItemFieldLists[data[0] % kItemFieldLists.size()];
+  product_api::CurrentDayProductPricesPageTextReader fields_reader(
+      product_api::select_item_fields(paths).value());
+  for (const std::string_view piece : pieces) fields_reader.read(piece);
+  const auto fields_text = fields_reader.finish();
+  if (fields_text.has_value() != whole.has_value()) __builtin_trap();
+  if (fields_text && fields_text->joined() != product_api::pruned_page_text(*whole, paths)) {
+    __builtin_trap();
   }
   return 0;
 }

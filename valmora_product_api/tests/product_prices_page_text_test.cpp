@@ -4,11 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "pages/price_page_generator.hpp"
+#include "pruned_page_text.hpp"
 #include "valmora/json/json_parse.hpp"
 #include "valmora/json/json_record_writer.hpp"
 #include "valmora/json/json_writer.hpp"
@@ -20,7 +25,7 @@ namespace valmora::product_api {
 namespace {
 
 struct BodyCase {
-  const char* name;
+  std::string name;
   std::string body;
 };
 
@@ -49,6 +54,35 @@ std::vector<BodyCase> body_cases() {
   };
 }
 
+// The bodies that the price page fuzzers start from and the ones they once
+// failed on; a pieces fuzzer input begins with the byte that seeds its cuts.
+std::vector<BodyCase> fuzz_body_cases() {
+  const std::filesystem::path fuzz_dir = VALMORA_PRODUCT_API_FUZZ_DIR;
+  std::vector<BodyCase> cases;
+  for (const char* kind : {"corpus", "regressions"}) {
+    for (const auto& [fuzzer, seeded] :
+         {std::pair{"price_page_fuzzer", false}, std::pair{"price_page_pieces_fuzzer", true}}) {
+      const std::filesystem::path dir = fuzz_dir / kind / fuzzer;
+      for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (entry.path().filename().string().starts_with(".")) continue;
+        std::ifstream file(entry.path(), std::ios::binary);
+        std::string body((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        if (seeded && !body.empty()) body.erase(0, 1);
+        cases.push_back({entry.path().filename().string(), std::move(body)});
+      }
+    }
+  }
+  EXPECT_FALSE(cases.empty()) << fuzz_dir;
+  return cases;
+}
+
+// The hand-made bodies and the fuzzers' ones.
+std::vector<BodyCase> all_body_cases() {
+  std::vector<BodyCase> cases = body_cases();
+  for (BodyCase& body_case : fuzz_body_cases()) cases.push_back(std::move(body_case));
+  return cases;
+}
+
 // The body in pieces of `piece_size` bytes (0: whole).
 Result<CurrentDayProductPricesPageText, json::JsonError> read_text(
     std::string_view body, std::size_t piece_size,
@@ -62,7 +96,7 @@ Result<CurrentDayProductPricesPageText, json::JsonError> read_text(
 }
 
 TEST(CurrentDayProductPricesPageTextTest, GivesTheTextOfTheDecodedPageWhereverTheBodyIsCut) {
-  for (const BodyCase& body_case : body_cases()) {
+  for (const BodyCase& body_case : all_body_cases()) {
     const auto decoded = decode_current_day_product_prices_page(body_case.body);
     std::string expected;
     if (decoded) json::write_record(expected, *decoded);
@@ -91,53 +125,6 @@ TEST(CurrentDayProductPricesPageTextTest, ALargePageComesInPiecesThatJoinToItsTe
   EXPECT_EQ(text->joined(), expected);
 }
 
-// `value` with only the members that `paths` name, the slow way: an object
-// keeps each member that a path begins with, whole when the path ends
-// there; a list is pruned element by element.
-json::JsonValue pruned(const json::JsonValue& value, const std::vector<std::string_view>& paths) {
-  if (value.is_array()) {
-    json::JsonArray elements;
-    for (const json::JsonValue& element : value.as_array()) {
-      elements.push_back(pruned(element, paths));
-    }
-    return json::JsonValue(std::move(elements));
-  }
-  if (!value.is_object()) return value;
-  json::JsonObject kept;
-  for (const json::JsonMember& member : value.as_object()) {
-    std::vector<std::string_view> inner;
-    bool whole = false;
-    for (const std::string_view path : paths) {
-      if (path == member.name) whole = true;
-      if (path.starts_with(member.name + ".")) inner.push_back(path.substr(member.name.size() + 1));
-    }
-    if (whole) {
-      kept.insert_or_assign(member.name, member.value);
-    } else if (!inner.empty()) {
-      kept.insert_or_assign(member.name,
-                            member.value.is_null() ? member.value : pruned(member.value, inner));
-    }
-  }
-  return json::JsonValue(std::move(kept));
-}
-
-// The text of the decoded page with its items pruned to `paths`, and each
-// price that keeps some members keeping its branchId.
-std::string pruned_page_text(const CurrentDayProductPricesPage& page,
-                             const std::vector<std::string>& paths) {
-  std::string whole;
-  json::write_record(whole, page);
-  auto value = json::parse_json(whole);
-  EXPECT_TRUE(value.has_value());
-  std::vector<std::string_view> item_paths(paths.begin(), paths.end());
-  bool some_of_prices = false;
-  for (const std::string_view path : item_paths) some_of_prices |= path.starts_with("prices.");
-  if (some_of_prices) item_paths.emplace_back("prices.branchId");
-  json::JsonValue& content = *value->as_object().find("content");
-  content = pruned(content, item_paths);
-  return json::to_json(*value);
-}
-
 // Given item fields, each item's text keeps only the members they name, as
 // pruning the whole page's text would; the same bodies fail, wherever they
 // are cut.
@@ -152,7 +139,7 @@ TEST(CurrentDayProductPricesPageTextTest, KeepsTheItemFieldsWhereverTheBodyIsCut
   for (const std::vector<std::string>& paths : path_lists) {
     const auto item_fields = select_item_fields(paths);
     ASSERT_TRUE(item_fields.has_value()) << paths.front();
-    for (const BodyCase& body_case : body_cases()) {
+    for (const BodyCase& body_case : all_body_cases()) {
       const auto decoded = decode_current_day_product_prices_page(body_case.body);
       const std::string expected = decoded ? pruned_page_text(*decoded, paths) : "";
       for (const std::size_t piece_size : {std::size_t{1}, std::size_t{7}, std::size_t{4096}}) {
