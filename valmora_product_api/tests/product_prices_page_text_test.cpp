@@ -41,6 +41,18 @@ std::vector<BodyCase> body_cases() {
        R"({"content":[{"productKey":"k","ean":"e","internalId":"i","companyId":"c",)"
        R"("reportDate":"d","productDetails":{"productName":"n","countrySpecifications":{}}}],)"
        R"("count":1,"size":1,"page":0})"},
+      {"prices with awkward numbers and strings",
+       R"({"page":0,"size":2,"count":2,"content":[{"productKey":"k","ean":"e","internalId":"i",)"
+       R"("companyId":"c","reportDate":"d","productDetails":{"productName":"\u010cokolada",)"
+       R"("unit":"kg","packageSize":5.00,"countrySpecifications":{}},"prices":[)"
+       R"({"branchId":"b1","price":-0,"priceWoTax":100.10,"taxPerc":0.000010,"unitPrice":1E2,)"
+       R"("promoPrice":12345678901234567,"promoPriceWoTax":0.000001,"promoFrom":"a\"b",)"
+       R"("promoTo":"\/","discountPercent": 29.55 },)"
+       R"({"branchId":"b\u0032","price":0.0,"priceWoTax":-0.0,"taxPerc":123456789012345,)"
+       R"("unitPrice":0.0000100,"promoPrice": null ,"promoPriceWoTax":1.50000000000000000000,)"
+       "\"promoFrom\":\"\xc5\xa1\",\"promoTo\":\"\x7f\",\"discountPercent\":null}]}]}"},
+      {"a number the grammar refuses", item.substr(0, item.find("\"price\":") + 8) + "01" +
+                                           item.substr(item.find(',', item.find("\"price\":")))},
       {"positional page", R"([0, 2, 2, []])"},
       {"blanks everywhere",
        " {\n \"page\" : 0 , \"size\" : 0 , \"count\" : 0 , \"content\" : [ ] } \n"},

@@ -151,6 +151,16 @@ class JsonReader {
   // Result for each member.
   bool take_member(std::string_view name) noexcept;
 
+  // For a caller that reads a common value from its bytes where it stands
+  // (the record transcoder's plain strings and numbers): the text held now
+  // from where the next value is due, whitespace skipped; empty when no value
+  // is due, so that the call that reads it then reports why.
+  std::string_view due_value_text() noexcept;
+  // After due_value_text(): the caller has read and validated, as the
+  // reader's own calls would, a whole value of `size` bytes at its start;
+  // the reader goes on after it.
+  void value_was_read(std::size_t size) noexcept;
+
   // Reads and discards one whole value of any kind and depth, validating it.
   Result<void, JsonError> skip_value();
 
@@ -323,6 +333,17 @@ inline bool JsonReader::take_null() noexcept {
   position_ += 4;
   value_expected_ = false;
   return true;
+}
+
+inline std::string_view JsonReader::due_value_text() noexcept {
+  skip_whitespace();
+  if (!value_expected_) return {};
+  return text_.substr(position_);
+}
+
+inline void JsonReader::value_was_read(std::size_t size) noexcept {
+  position_ += size;
+  value_expected_ = false;
 }
 
 inline Result<JsonKind, JsonError> JsonReader::peek_kind() {

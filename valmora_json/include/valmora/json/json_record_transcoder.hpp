@@ -16,14 +16,16 @@
 #include "valmora/json/json_record_writer.hpp"
 #include "valmora/json/json_text_appender.hpp"
 #include "valmora/json/json_writer.hpp"
+#include "valmora/json/plain_scalar_text.hpp"
 
 // Reading a record described by a RecordLayout as read_record reads it and
 // writing, instead of the record, the text that write_record gives of it:
 // no record is built. The values of an object's members are written as they
 // come, in the remote's order, one after another; once the object has ended
 // they are put in answer order, with the text of the default value for each
-// member left out. A string without escapes, and a number whose text the
-// writer would give back unchanged, are copied as they stand. The same
+// member left out. A string of plain ASCII, and a number whose text the
+// writer would give from the same digits, are copied from the body without
+// the reader's scan; any other value goes through the reader. The same
 // bodies are accepted and refused as by read_record (only the texts of the
 // errors may differ). A MemberSelection may name the members written, at
 // every depth; the members it leaves out are read all the same.
@@ -84,8 +86,13 @@ bool transcode_list(RecordReader& context, JsonTextAppender& out,
   return true;
 }
 
+// The scalars whose common texts are copied as they stand (plain_scalar_text.hpp).
 template <class T>
-bool transcode_field(RecordReader& context, JsonTextAppender& out) {
+inline constexpr bool kIsPlainScalar = std::is_same_v<T, std::string> || std::is_same_v<T, double>;
+
+// A string or number value read through the reader, and its text written.
+template <class T>
+bool transcode_scalar(RecordReader& context, JsonTextAppender& out) {
   JsonReader& reader = context.reader;
   if constexpr (std::is_same_v<T, std::string>) {
     bool escaped = false;
@@ -93,23 +100,67 @@ bool transcode_field(RecordReader& context, JsonTextAppender& out) {
     if (!text) return context.succeeded(std::move(text));
     write_string_text(out, *text, escaped);
     return true;
-  } else if constexpr (std::is_same_v<T, double>) {
+  } else {
+    static_assert(std::is_same_v<T, double>);
     std::string_view text;
     auto number = reader.read_double(text);
     if (!number) return context.succeeded(std::move(number));
     write_number_text(out, text, *number);
     return true;
+  }
+}
+
+// The value at the start of `due` (the reader's due_value_text()) when its
+// text is written as it stands, or mostly so: copied, and the reader moved
+// past it. False, with nothing done, for any other text.
+template <class T>
+bool copy_plain_scalar(JsonReader& reader, std::string_view due, JsonTextAppender& out) {
+  if constexpr (std::is_same_v<T, std::string>) {
+    const std::size_t size = plain_string_size(due);
+    if (size == 0) return false;
+    out.raw(due.substr(0, size));
+    reader.value_was_read(size);
+  } else {
+    static_assert(std::is_same_v<T, double>);
+    const PlainNumberText number = plain_number_text(due);
+    if (number.size == 0) return false;
+    out.raw(due.substr(0, number.kept));
+    if (number.point_zero) out.raw(".0");
+    reader.value_was_read(number.size);
+  }
+  return true;
+}
+
+template <class T>
+bool transcode_field(RecordReader& context, JsonTextAppender& out) {
+  JsonReader& reader = context.reader;
+  if constexpr (kIsPlainScalar<T>) {
+    return copy_plain_scalar<T>(reader, reader.due_value_text(), out) ||
+           transcode_scalar<T>(context, out);
   } else if constexpr (std::is_same_v<T, std::uint64_t>) {
     std::uint64_t number = 0;
     if (!read_unsigned(context, number)) return false;
     out.integer(number);
     return true;
   } else if constexpr (kIsOptional<T>) {
-    if (reader.take_null()) {
-      out.raw("null");
-      return true;
+    if constexpr (kIsPlainScalar<OptionalValue<T>>) {
+      // null, a plain value, or else the reader's own reading, settled from
+      // one look at the due text (take_null() would find no null either).
+      const std::string_view due = reader.due_value_text();
+      if (due.starts_with("null")) {
+        reader.value_was_read(4);
+        out.raw("null");
+        return true;
+      }
+      return copy_plain_scalar<OptionalValue<T>>(reader, due, out) ||
+             transcode_scalar<OptionalValue<T>>(context, out);
+    } else {
+      if (reader.take_null()) {
+        out.raw("null");
+        return true;
+      }
+      return transcode_field<OptionalValue<T>>(context, out);
     }
-    return transcode_field<OptionalValue<T>>(context, out);
   } else if constexpr (kIsList<T>) {
     return transcode_list(context, out,
                           [&] { return transcode_field<typename T::value_type>(context, out); });
