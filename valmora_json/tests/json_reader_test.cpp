@@ -187,6 +187,153 @@ TEST(JsonReaderTest, TakeMemberTakesOnlyTheExactName) {
   EXPECT_TRUE(reader.finish());
 }
 
+// take_member_run takes a member where take_member's test of compact text
+// would, to the same offset, and leaves anything else (blanks, other
+// names, a run cut by the end of the text) untouched, as if never tried.
+TEST(JsonReaderTest, TakeMemberRunTakesWhatTheCompactNameTestTakes) {
+  struct Case {
+    std::string text;  // an object; `later`: its first member is "a"
+    bool later;        // the run is tried after a first member, not as the first
+    bool taken;        // take_member_run(`,"price":`) takes it
+  };
+  const std::vector<Case> cases = {
+      {R"({"a":1,"price":2})", true, true},
+      {R"({"a":1,"price":)", true, true},
+      {R"({"a":1,"price")", true, false},
+      {R"({"a":1,"pri)", true, false},
+      {R"({"a":1,)", true, false},
+      {R"({"a":1)", true, false},
+      {R"({"a":1 ,"price":2})", true, false},
+      {R"({"a":1, "price":2})", true, false},
+      {R"({"a":1,"price" :2})", true, false},
+      {R"({"a":1,"prices":2})", true, false},
+      {R"({"a":1,"pric":2})", true, false},
+      {R"({"a":1,"price\u0073":2})", true, false},
+      {R"({"a":1,"pr\u0069ce":2})", true, false},
+      {R"({"a":1"price":2})", true, false},
+      {R"({"a":1,,"price":2})", true, false},
+      {R"({"a":1})", true, false},
+      {R"({"price":2})", false, true},
+      {R"({"price":)", false, true},
+      {R"({"price")", false, false},
+      {R"({,"price":2})", false, false},
+      {R"({ "price":2})", false, false},
+      {R"({"prices":2})", false, false},
+      {R"({})", false, false},
+  };
+  for (const Case& c : cases) {
+    JsonReader run_reader(c.text);
+    JsonReader name_reader(c.text);
+    for (JsonReader* reader : {&run_reader, &name_reader}) {
+      ASSERT_TRUE(reader->begin_object()) << c.text;
+      if (c.later) {
+        ASSERT_TRUE(reader->take_member("a")) << c.text;
+        ASSERT_TRUE(reader->skip_value()) << c.text;
+      }
+    }
+    const std::size_t before = run_reader.offset();
+    EXPECT_EQ(run_reader.take_member_run(R"(,"price":)"), c.taken) << c.text;
+    const bool name_taken = name_reader.take_member("price");
+    if (c.taken) {
+      EXPECT_TRUE(name_taken) << c.text;
+      EXPECT_EQ(run_reader.offset(), name_reader.offset()) << c.text;
+      continue;
+    }
+    EXPECT_EQ(run_reader.offset(), before) << c.text;
+    // Untouched: the reader goes on as one that never tried.
+    EXPECT_EQ(run_reader.take_member("price"), name_taken) << c.text;
+    EXPECT_EQ(run_reader.offset(), name_reader.offset()) << c.text;
+    if (name_taken) continue;
+    auto run_name = run_reader.next_member();
+    auto name = name_reader.next_member();
+    ASSERT_EQ(run_name.has_value(), name.has_value()) << c.text;
+    if (name) {
+      EXPECT_EQ(*run_name, *name) << c.text;
+    } else {
+      EXPECT_EQ(run_name.error().message, name.error().message) << c.text;
+    }
+  }
+
+  // Long names compare whole, the overlapping last eight bytes included.
+  const std::string long_text = R"({"a_longer_name_than_eight":1})";
+  JsonReader long_reader(long_text);
+  ASSERT_TRUE(long_reader.begin_object());
+  EXPECT_FALSE(long_reader.take_member_run(R"(,"a_longer_name_than_eighT":)"));
+  EXPECT_FALSE(long_reader.take_member_run(R"(,"A_longer_name_than_eight":)"));
+  EXPECT_TRUE(long_reader.take_member_run(R"(,"a_longer_name_than_eight":)"));
+
+  // Not before the previous value is read, nor inside an array.
+  const std::string text = R"({"a":[1,"price":2]})";
+  JsonReader reader(text);
+  ASSERT_TRUE(reader.begin_object());
+  ASSERT_TRUE(reader.take_member_run(R"(,"a":)"));
+  EXPECT_FALSE(reader.take_member_run(R"(,"price":)"));
+  ASSERT_TRUE(reader.begin_array());
+  ASSERT_TRUE(reader.next_element());
+  ASSERT_TRUE(reader.skip_value());
+  EXPECT_FALSE(reader.take_member_run(R"(,"price":)"));
+}
+
+// take_object_start and take_object_end take a brace only where
+// begin_object and next_member would; anything else is left to them.
+TEST(JsonReaderTest, TakeObjectStartAndEndTakeOnlyABraceDueThere) {
+  struct Case {
+    std::string text;
+    bool started;  // take_object_start takes the first value's "{"
+  };
+  const std::vector<Case> starts = {
+      {"{}", true}, {" \n{}", true}, {"[]", false}, {R"("{")", false}, {"", false}, {"}", false},
+  };
+  for (const Case& c : starts) {
+    JsonReader reader(c.text);
+    JsonReader plain(c.text);
+    EXPECT_EQ(reader.take_object_start(), c.started) << c.text;
+    auto begun = plain.begin_object();
+    EXPECT_EQ(begun.has_value(), c.started) << c.text;
+    if (!c.started) {
+      auto kind = reader.peek_kind();
+      auto plain_kind = JsonReader(c.text).peek_kind();
+      ASSERT_EQ(kind.has_value(), plain_kind.has_value()) << c.text;
+      if (kind) {
+        EXPECT_EQ(*kind, *plain_kind) << c.text;
+      }
+      continue;
+    }
+    EXPECT_EQ(reader.offset(), plain.offset()) << c.text;
+    // Inside the object, no value is due: no second start.
+    EXPECT_FALSE(reader.take_object_start()) << c.text;
+    EXPECT_TRUE(reader.take_object_end()) << c.text;
+    EXPECT_TRUE(reader.finish()) << c.text;
+  }
+
+  struct EndCase {
+    std::string text;  // an object whose first member is "a"
+    bool ended;        // take_object_end takes its "}" after the member
+  };
+  const std::vector<EndCase> ends = {
+      {R"({"a":1})", true}, {R"({"a":1 })", false}, {R"({"a":1,})", false},
+      {R"({"a":1)", false}, {R"({"a":1]})", false},
+  };
+  for (const EndCase& c : ends) {
+    JsonReader reader(c.text);
+    ASSERT_TRUE(reader.begin_object()) << c.text;
+    EXPECT_FALSE(reader.take_object_end()) << c.text;  // the value is due first
+    ASSERT_TRUE(reader.take_member("a")) << c.text;
+    ASSERT_TRUE(reader.skip_value()) << c.text;
+    const std::size_t before = reader.offset();
+    EXPECT_EQ(reader.take_object_end(), c.ended) << c.text;
+    if (c.ended) {
+      EXPECT_TRUE(reader.finish()) << c.text;
+      continue;
+    }
+    EXPECT_EQ(reader.offset(), before) << c.text;
+  }
+  // Not the end of an array.
+  JsonReader array_reader("[}");
+  ASSERT_TRUE(array_reader.begin_array());
+  EXPECT_FALSE(array_reader.take_object_end());
+}
+
 // take_null consumes a null value only; anything else stays for a read that
 // tells what it is or why it fails.
 TEST(JsonReaderTest, TakeNullTakesOnlyANullValue) {

@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "pages/blank_spaced_json.hpp"
 #include "valmora/base/concat.hpp"
 #include "valmora/json/json_member_selection.hpp"
 #include "valmora/json/json_record_reader.hpp"
@@ -35,6 +36,19 @@ struct Shop {
   friend bool operator==(const Shop&, const Shop&) = default;
 };
 
+// Names that begin alike: "p" starts "price", which starts "priceWoTax".
+struct Price {
+  OptionalNumber price;
+  OptionalNumber price_wo_tax;
+  std::string p;
+  friend bool operator==(const Price&, const Price&) = default;
+};
+
+struct PriceList {
+  std::vector<Price> prices;
+  friend bool operator==(const PriceList&, const PriceList&) = default;
+};
+
 // Records three deep, in lists of lists and in an optional.
 struct Mall {
   std::string name;
@@ -58,6 +72,18 @@ struct RecordLayout<Shop> {
                  member("street", "street", &Shop::street),
                  member("branches", "branches", &Shop::branches, Presence::Omittable),
                  member("tags", "tags", &Shop::tags, Presence::Omittable)};
+};
+
+template <>
+struct RecordLayout<Price> {
+  static constexpr auto members =
+      std::tuple{member("price", &Price::price, Presence::Optional),
+                 member("priceWoTax", &Price::price_wo_tax), member("p", &Price::p)};
+};
+
+template <>
+struct RecordLayout<PriceList> {
+  static constexpr auto members = std::tuple{member("prices", &PriceList::prices)};
 };
 
 template <>
@@ -154,6 +180,81 @@ TEST(JsonRecordRead, FaultsFailTheWholeBody) {
   const auto short_form = decode_record<Shop>(R"(["s",null,["a",1]])");
   ASSERT_TRUE(short_form.has_value());
   EXPECT_EQ(*short_form, (Shop{"s", std::nullopt, {"a", 1}, {}, {}}));
+}
+
+// A member in compact text is taken as the one run of bytes of the member
+// guessed; with blanks around every token each name is read whole instead.
+// Both must read a body alike, with the same error text, whichever member
+// was guessed: each list carries the guess from element to element.
+TEST(JsonRecordRead, CompactAndBlankSpacedBodiesReadAlike) {
+  struct Case {
+    const char* name;
+    std::string prices;  // the list of Price, in compact text
+    std::string error;   // empty: read
+  };
+  const std::vector<Case> cases = {
+      {"in table order",
+       R"([{"price":1,"priceWoTax":2,"p":"a"},{"price":3,"priceWoTax":4,"p":"b"}])", ""},
+      {"a name that starts the next one's, order changing",
+       R"([{"priceWoTax":2,"price":1,"p":"a"},{"price":3,"p":"b","priceWoTax":4},)"
+       R"({"p":"c","priceWoTax":null},{"priceWoTax":5,"p":"d"}])",
+       ""},
+      {"first member not the guessed one",
+       R"([{"p":"a","priceWoTax":1},{"priceWoTax":2,"p":"b"},{"price":3,"priceWoTax":4,"p":"c"}])",
+       ""},
+      {"unknown members that start like known ones",
+       R"([{"pr":0,"price":1,"prices":[],"priceWoTa":2,"priceWoTax":3,"p":"a","pp":null,)"
+       R"("priceWoTaxes":{"x":[1]},"P":"b"}])",
+       ""},
+      {"an escaped name", R"([{"pr\u0069ce":1,"priceWoTax":2,"\u0070":"a"}])", ""},
+      {"positional and object forms mixed",
+       R"([[1,2,"a"],{"priceWoTax":2,"p":"b"},[null,null,"c"],{"price":3,"priceWoTax":4,"p":"d"}])",
+       ""},
+      {"a duplicate of the guessed member",
+       R"([{"price":1,"priceWoTax":2,"p":"a"},{"price":1,"price":2,"priceWoTax":2,"p":"b"}])",
+       "duplicate field `price`"},
+      {"a duplicate of a name that starts another",
+       R"([{"p":"a","price":1,"priceWoTax":2,"p":"b"}])", "duplicate field `p`"},
+      {"a duplicate by an escaped name", R"([{"p":"a","\u0070":"b","priceWoTax":2}])",
+       "duplicate field `p`"},
+      {"one required member missing", R"([{"price":1,"priceWoTax":2}])", "missing field `p`"},
+      {"the first missing in table order named", R"([{"price":1}])", "missing field `priceWoTax`"},
+      {"an empty object", R"([{"priceWoTax":1,"p":"a"},{}])", "missing field `priceWoTax`"},
+      {"positional form too short", R"([[1,2]])", "array too short: field `p` is missing"},
+      {"a comma before the end", R"([{"priceWoTax":1,"p":"a",}])", "expected a member name"},
+      {"a comma before the first member", R"([{,"priceWoTax":1,"p":"a"}])",
+       "expected a member name"},
+      {"no colon", R"([{"priceWoTax" 1,"p":"a"}])", "expected ':' after a member name"},
+      {"two separators", R"([{"priceWoTax":1,,"p":"a"}])", "expected a member name"},
+      {"no separator", R"([{"priceWoTax":1 "p":"a"}])", "expected ',' or '}' in object"},
+      {"cut inside a name", R"([{"priceWoTax":1,"p)", "unterminated string"},
+      {"no value", R"([{"priceWoTax":1,"p":}])", "expected a string"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string compact = R"({"prices":)" + c.prices + "}";
+    const std::string spaced = test_support::blank_spaced_json(compact);
+    const auto read = decode_record<PriceList>(compact);
+    const auto spaced_read = decode_record<PriceList>(spaced);
+    ASSERT_EQ(read.has_value(), c.error.empty()) << (read ? "" : read.error().message);
+    ASSERT_EQ(spaced_read.has_value(), read.has_value()) << spaced;
+    if (!read) {
+      EXPECT_EQ(read.error().message, c.error);
+      EXPECT_EQ(spaced_read.error().message, c.error) << spaced;
+      continue;
+    }
+    EXPECT_EQ(*spaced_read, *read) << spaced;
+    std::string expected;
+    write_record(expected, *read);
+    for (const std::string* body : {&compact, &spaced}) {
+      RecordReader context(*body);
+      std::string text;
+      ASSERT_TRUE(transcode_record<PriceList>(context, text) &&
+                  context.succeeded(context.reader.finish()))
+          << *body;
+      EXPECT_EQ(text, expected) << *body;
+    }
+  }
 }
 
 TEST(JsonRecordWrite, AnswerNamesInByteOrderWithEveryMember) {

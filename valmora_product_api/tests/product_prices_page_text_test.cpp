@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "pages/blank_spaced_json.hpp"
 #include "pages/price_page_generator.hpp"
 #include "pruned_page_text.hpp"
 #include "valmora/json/json_parse.hpp"
@@ -29,10 +30,32 @@ struct BodyCase {
   std::string body;
 };
 
+// A page of one item whose prices are `prices`.
+std::string page_with_prices(std::string_view prices) {
+  return std::string(R"({"page":0,"size":1,"count":1,"content":[{"productKey":"k","ean":"e",)"
+                     R"("internalId":"i","companyId":"c","reportDate":"d","productDetails":)"
+                     R"({"productName":"n","countrySpecifications":{}},"prices":)") +
+         std::string(prices) + "}]}";
+}
+
 std::vector<BodyCase> body_cases() {
   test_support::PricePageGenerator pages;
   const std::string item = pages.page_of_items(1);
   return {
+      {"names that start others', in changing orders",
+       page_with_prices(
+           R"([{"branchId":"b1","price":1,"priceWoTax":2,"promoPrice":3,"promoPriceWoTax":4},)"
+           R"({"priceWoTax":2,"price":1,"promoPriceWoTax":4,"promoPrice":3,"branchId":"b2"},)"
+           R"({"branchId":"b3","promoPrice":5},{"promoPrice":6,"branchId":"b4"}])")},
+      {"unknown members named like known ones",
+       page_with_prices(R"([{"branchId":"b","pric":0,"price":1,"prices":[1],)"
+                        R"("promoPriceWoTaxes":{"a":null},"priceWoTax":2,"branchid":"c"}])")},
+      {"positional prices among objects",
+       page_with_prices(R"([["b",1,2,25,4,null,null,null,null,null],{"branchId":"c"}])")},
+      {"a duplicate price", page_with_prices(R"([{"branchId":"b","price":1,"price":1}])")},
+      {"a duplicate first member",
+       page_with_prices(R"([{"branchId":"a"},{"branchId":"b","price":1,"branchId":"b"}])")},
+      {"a price without its branch", page_with_prices(R"([{"branchId":"a"},{"price":1}])")},
       {"no items", pages.page_of_items(0)},
       {"one item", item},
       {"twenty items", pages.page_of_items(20)},
@@ -119,6 +142,29 @@ TEST(CurrentDayProductPricesPageTextTest, GivesTheTextOfTheDecodedPageWhereverTh
       ASSERT_EQ(text.has_value(), decoded.has_value());
       if (text) {
         EXPECT_EQ(text->joined(), expected);
+      }
+    }
+  }
+}
+
+// With blanks around every token, no member is taken as the run of its
+// compact text: each name is read whole. Both ways give the same text, or
+// both fail, wherever the body is cut.
+TEST(CurrentDayProductPricesPageTextTest, CompactAndBlankSpacedBodiesGiveTheSameText) {
+  std::vector<BodyCase> cases = body_cases();
+  cases.push_back({"a page of the generator", test_support::PricePageGenerator().page_of_items(3)});
+  for (const BodyCase& body_case : cases) {
+    const auto compact = read_text(body_case.body, 0);
+    const std::string spaced = test_support::blank_spaced_json(body_case.body);
+    for (const std::size_t piece_size : {std::size_t{1}, std::size_t{7}, std::size_t{0}}) {
+      SCOPED_TRACE(std::string(body_case.name) + ", blank spaced, pieces of " +
+                   std::to_string(piece_size));
+      const auto text = read_text(spaced, piece_size);
+      ASSERT_EQ(text.has_value(), compact.has_value());
+      if (text) {
+        EXPECT_EQ(text->joined(), compact->joined());
+      } else {
+        EXPECT_EQ(text.error().message, compact.error().message);
       }
     }
   }

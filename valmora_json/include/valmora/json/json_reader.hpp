@@ -150,6 +150,21 @@ class JsonReader {
   // spares the hot loop of a record decoder scanning names and building a
   // Result for each member.
   bool take_member(std::string_view name) noexcept;
+  // take_member for compact text in one comparison: takes the next member
+  // when the text at the reader's position is `run`, the member's separator,
+  // quoted name and colon (`,"name":`), or for the first member of an
+  // object the same without the comma. Otherwise returns false and changes
+  // nothing. The quoted name is plain ASCII without '"', '\\' or control
+  // characters. A run that reaches past the text held now is not taken.
+  bool take_member_run(std::string_view run) noexcept;
+  // Consumes "{" when the next value is an object, and returns true;
+  // otherwise returns false, having passed only blanks (peek_kind() then
+  // says what comes). For a record's start, without a Result.
+  bool take_object_start();
+  // Consumes the "}" that ends the current object when it stands right at
+  // the reader's position, and returns true; otherwise returns false and
+  // changes nothing (next_member() then reads whatever comes).
+  bool take_object_end() noexcept;
 
   // For a caller that reads a common value from its bytes where it stands
   // (the record transcoder's plain strings and numbers): the text held now
@@ -548,6 +563,44 @@ inline bool JsonReader::take_member(std::string_view name) noexcept {
   const char* const end = text_.data() + text_.size();
   if (p != end && !first_in_container_ && *p == ',') ++p;
   return p != end && detail::is_space(*p) && take_member_text(name, true);
+}
+
+// The tests that take_member_text makes of compact text, on the run that
+// holds them all: the same bytes are taken, and a run cut by the end of the
+// text held now is left to next_member() as take_member_text leaves it.
+[[gnu::always_inline]] inline bool JsonReader::take_member_run(std::string_view run) noexcept {
+  if (value_expected_ || open_.empty() || open_.back() != '{') return false;
+  const std::size_t comma = first_in_container_ ? 1 : 0;
+  const std::size_t size = run.size() - comma;
+  if (text_.size() - position_ < size ||
+      !detail::same_bytes(text_.data() + position_, run.data() + comma, size)) {
+    return false;
+  }
+  position_ += size;
+  first_in_container_ = false;
+  value_expected_ = true;
+  return true;
+}
+
+inline bool JsonReader::take_object_start() {
+  skip_whitespace();
+  if (!value_expected_ || position_ >= text_.size() || text_[position_] != '{') return false;
+  ++position_;
+  open_.push_back('{');
+  first_in_container_ = true;
+  value_expected_ = false;
+  return true;
+}
+
+inline bool JsonReader::take_object_end() noexcept {
+  if (value_expected_ || open_.empty() || open_.back() != '{' || position_ >= text_.size() ||
+      text_[position_] != '}') {
+    return false;
+  }
+  ++position_;
+  open_.pop_back();
+  first_in_container_ = false;
+  return true;
 }
 
 inline bool JsonReader::take_member_text(std::string_view name, bool blanks) noexcept {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -144,8 +145,36 @@ bool read_field(RecordReader& context, T& out) {
 template <class Record>
 struct MemberRule {
   std::string_view name;
+  std::string_view run;  // `,"name":`, the member as compact text starts it
   Presence presence;
 };
+
+// A name that stands in JSON text as it is, with nothing to escape: only
+// such a name can be matched as the bytes of its run.
+constexpr bool is_plain_name(std::string_view name) {
+  for (const char c : name) {
+    if (c < ' ' || c > '~' || c == '"' || c == '\\') return false;
+  }
+  return !name.empty();
+}
+
+// `,"name":` for member I of Record, made at compile time, so that finding
+// the guessed member in compact text is one comparison.
+template <class Record, std::size_t I>
+constexpr auto member_run() {
+  constexpr std::string_view name = kMember<Record, I>.wire_name;
+  static_assert(is_plain_name(name), "a wire name is plain printable ASCII, not empty");
+  std::array<char, name.size() + 4> run{};
+  run[0] = ',';
+  run[1] = '"';
+  for (std::size_t i = 0; i < name.size(); ++i) run[i + 2] = name[i];
+  run[name.size() + 2] = '"';
+  run[name.size() + 3] = ':';
+  return run;
+}
+
+template <class Record, std::size_t I>
+inline constexpr auto kMemberRun = member_run<Record, I>();
 
 template <class Record, std::size_t I>
 bool read_member(RecordReader& context, Record& out) {
@@ -162,12 +191,26 @@ bool read_member(RecordReader& context, Record& out) {
 template <class Record, std::size_t... I>
 constexpr std::array<MemberRule<Record>, sizeof...(I)> member_rules(
     std::index_sequence<I...> /*members*/) {
-  return {{MemberRule<Record>{kMember<Record, I>.wire_name, kMember<Record, I>.presence}...}};
+  return {{MemberRule<Record>{
+      kMember<Record, I>.wire_name,
+      std::string_view(kMemberRun<Record, I>.data(), kMemberRun<Record, I>.size()),
+      kMember<Record, I>.presence}...}};
+}
+
+// One bit for each required member of Record.
+template <class Record, std::size_t... I>
+constexpr std::uint32_t required_members(std::index_sequence<I...> /*members*/) {
+  return ((kMember<Record, I>.presence == Presence::Required ? std::uint32_t{1} << I : 0U) | ... |
+          0U);
 }
 
 template <class Record>
 inline constexpr auto kMemberRules =
     member_rules<Record>(std::make_index_sequence<kMemberCount<Record>>{});
+
+template <class Record>
+inline constexpr std::uint32_t kRequiredMembers =
+    required_members<Record>(std::make_index_sequence<kMemberCount<Record>>{});
 
 // Reads the member at `index` of Record.
 template <class Record>
@@ -225,12 +268,69 @@ struct ObjectProgress {
   MemberOrderGuess<Record>* guess = nullptr;
 };
 
+// Records the error `what` + `name` + "`". Out of line, so that the steps
+// through members build no string on their way.
+[[gnu::noinline]] inline MemberStep member_failed(RecordReader& context, std::string_view what,
+                                                  std::string_view name) {
+  std::string message(what);
+  message += name;
+  message += '`';
+  context.failed(std::move(message));
+  return MemberStep::Failed;
+}
+
+// The end of an object of Record: it holds every required member, or the
+// first one missing in table order is named.
+template <class Record>
+MemberStep object_ended(RecordReader& context, const ObjectProgress<Record>& progress) {
+  constexpr const auto& rules = kMemberRules<Record>;
+  constexpr std::uint32_t required = kRequiredMembers<Record>;
+  if ((progress.seen & required) == required) [[likely]] {
+    return MemberStep::Ended;
+  }
+  const auto first_missing = static_cast<std::size_t>(std::countr_zero(required & ~progress.seen));
+  return member_failed(context, "missing field `", rules[first_missing].name);
+}
+
+// The path for whatever the run of the guessed member does not take: blanks,
+// another member, an unknown one, the object's end, a fault or the end of
+// the text held now. The name is read whole and looked up. Gives the index
+// of the member whose value is due, or the number of members with `step`
+// set to how the step ended.
+template <class Record>
+[[gnu::noinline]] std::size_t find_member_by_name(RecordReader& context,
+                                                  ObjectProgress<Record>& progress,
+                                                  std::size_t guessed, MemberStep& step) {
+  constexpr const auto& rules = kMemberRules<Record>;
+  constexpr std::size_t n = rules.size();
+  JsonReader& reader = context.reader;
+  if (reader.take_member(rules[guessed].name)) return guessed;
+  auto name = reader.next_member();
+  if (!name) {
+    (void)context.succeeded(std::move(name));
+    step = MemberStep::Failed;
+    return n;
+  }
+  if (!*name) {
+    step = object_ended(context, progress);
+    return n;
+  }
+  const std::size_t index = find_rule(rules, **name, guessed);
+  if (index == n) {
+    step = context.succeeded(reader.skip_value()) ? MemberStep::Read : MemberStep::Failed;
+    return n;
+  }
+  progress.guess->follow[progress.previous] = static_cast<std::uint8_t>(index);
+  return index;
+}
+
 // Its own walk of the table: members come by wire name, in any order.
 // Reads the next member of an object of Record whose "{" is consumed: its
 // name, and its value by `read_value(index)`, or the object's end. A remote
 // sends its members in one order of its own, so the member that followed
-// the previous one in the last object of this type is tried first, by one
-// test; a wrong guess only costs the full read of the name.
+// the previous one in the last object of this type is tried first, as the
+// one run of bytes that compact text gives it; anything else is left to
+// find_member_by_name.
 template <class Record, class ReadValue>
 MemberStep next_member_by(RecordReader& context, ObjectProgress<Record>& progress,
                           ReadValue read_value, std::size_t held_back = kNoHeldBackMember) {
@@ -238,35 +338,17 @@ MemberStep next_member_by(RecordReader& context, ObjectProgress<Record>& progres
   constexpr std::size_t n = rules.size();
   static_assert(n > 0 && n <= 32, "one bit per member");
   if (progress.guess == nullptr) progress.guess = &context.scratch.kept<MemberOrderGuess<Record>>();
-  std::array<std::uint8_t, n + 1>& follow = progress.guess->follow;
   JsonReader& reader = context.reader;
-  std::size_t index = follow[progress.previous];
-  if (!reader.take_member(rules[index].name)) {
-    auto name = reader.next_member();
-    if (!name) {
-      (void)context.succeeded(std::move(name));
-      return MemberStep::Failed;
-    }
-    if (!*name) {
-      for (std::size_t member = 0; member < n; ++member) {
-        if (rules[member].presence == Presence::Required &&
-            !(progress.seen & (std::uint32_t{1} << member))) {
-          context.failed("missing field `" + std::string(rules[member].name) + "`");
-          return MemberStep::Failed;
-        }
-      }
-      return MemberStep::Ended;
-    }
-    index = find_rule(rules, **name, index);
-    if (index == n) {
-      return context.succeeded(reader.skip_value()) ? MemberStep::Read : MemberStep::Failed;
-    }
-    follow[progress.previous] = static_cast<std::uint8_t>(index);
+  std::size_t index = progress.guess->follow[progress.previous];
+  if (!reader.take_member_run(rules[index].run)) [[unlikely]] {
+    if (reader.take_object_end()) return object_ended(context, progress);
+    MemberStep step = MemberStep::Read;
+    index = find_member_by_name(context, progress, index, step);
+    if (index == n) return step;
   }
   const std::uint32_t bit = std::uint32_t{1} << index;
-  if (progress.seen & bit) {
-    context.failed("duplicate field `" + std::string(rules[index].name) + "`");
-    return MemberStep::Failed;
+  if (progress.seen & bit) [[unlikely]] {
+    return member_failed(context, "duplicate field `", rules[index].name);
   }
   progress.seen |= bit;
   progress.previous = index;
@@ -357,19 +439,20 @@ bool read_all_members(Step step) {
 template <class Record, class ReadValue>
 bool read_record_by(RecordReader& context, ReadValue read_value) {
   JsonReader& reader = context.reader;
-  auto kind = reader.peek_kind();
-  if (!kind) return context.succeeded(std::move(kind));
-  if (*kind == JsonKind::Object) {
+  if (!reader.take_object_start()) [[unlikely]] {
+    auto kind = reader.peek_kind();
+    if (!kind) return context.succeeded(std::move(kind));
+    if (*kind == JsonKind::Array) {
+      if (!context.succeeded(reader.begin_array())) return false;
+      std::size_t index = 0;
+      return read_all_members(
+          [&] { return next_positional_by<Record>(context, index, read_value); });
+    }
+    if (*kind != JsonKind::Object) return context.failed(not_a_record_message<Record>());
     if (!context.succeeded(reader.begin_object())) return false;
-    ObjectProgress<Record> progress;
-    return read_all_members([&] { return next_member_by(context, progress, read_value); });
   }
-  if (*kind == JsonKind::Array) {
-    if (!context.succeeded(reader.begin_array())) return false;
-    std::size_t index = 0;
-    return read_all_members([&] { return next_positional_by<Record>(context, index, read_value); });
-  }
-  return context.failed(not_a_record_message<Record>());
+  ObjectProgress<Record> progress;
+  return read_all_members([&] { return next_member_by(context, progress, read_value); });
 }
 
 }  // namespace detail

@@ -45,22 +45,23 @@ class RecordScratch {
 
   // The one T of this scratch, value-initialised on first use. T names what
   // it keeps for which record type, so that no two uses share one.
+  // Asked for once per record read: only the first use makes it.
   template <class T>
   T& kept() {
     const std::size_t slot = detail::scratch_slot<T>();
-    if (slot >= kept_.size()) kept_.resize(slot + 1);
-    Kept& kept = kept_[slot];
-    if (!kept) kept = Kept(std::make_unique<T>().release(), Kept::deleter_type{&destroy<T>});
-    return *static_cast<T*>(kept.get());
+    if (slot < kept_.size() && kept_[slot]) [[likely]] {
+      return *static_cast<T*>(kept_[slot].get());
+    }
+    return make_kept<T>(slot);
   }
 
   // The text that a record at `depth` of nesting writes its members' values
   // in. A text stays where it is while deeper ones are added.
   MemberValuesText& member_values_at(std::size_t depth) {
-    while (member_values_.size() <= depth) {
-      member_values_.push_back(std::make_unique<MemberValuesText>());
+    if (depth < member_values_.size()) [[likely]] {
+      return *member_values_[depth];
     }
-    return *member_values_[depth];
+    return add_member_values(depth);
   }
 
   // How deep the records being transcoded are nested.
@@ -76,6 +77,21 @@ class RecordScratch {
   template <class T>
   static void destroy(void* object) {
     delete static_cast<T*>(object);
+  }
+
+  template <class T>
+  [[gnu::noinline]] T& make_kept(std::size_t slot) {
+    if (slot >= kept_.size()) kept_.resize(slot + 1);
+    Kept& kept = kept_[slot];
+    kept = Kept(std::make_unique<T>().release(), Kept::deleter_type{&destroy<T>});
+    return *static_cast<T*>(kept.get());
+  }
+
+  [[gnu::noinline]] MemberValuesText& add_member_values(std::size_t depth) {
+    while (member_values_.size() <= depth) {
+      member_values_.push_back(std::make_unique<MemberValuesText>());
+    }
+    return *member_values_[depth];
   }
 
   std::vector<Kept> kept_;
