@@ -31,10 +31,12 @@ SERVER_PHASES = [
     ("member lookup", r"next_member_by$|next_positional_by$|read_record_by$|take_member|"
                       r"next_member$|find_rule|call_member_at|read_member_at|RecordScratch::kept"),
     ("numbers", r"scan_number|read_double|transcode_field<double>|OptionalNumber|"
+                r"transcode_scalar<double>|copy_plain_scalar<double>|plain_number_text|"
                 r"written_form_of_number|format_json_double|to_chars|read_unsigned|"
                 r"JsonTextAppender::number|JsonTextAppender::integer"),
     ("strings", r"scan_string|scan_escape|StringCopy|read_string|"
                 r"transcode_field<std::(__cxx11::basic_string|optional<std::__cxx11::basic_string)|"
+                r"transcode_scalar<std::|copy_plain_scalar<std::|plain_string_size|"
                 r"write_json_string|JsonTextAppender::string|JsonTextAppender::quoted"),
     ("body hand-off", r"PricesPageTextReader::read|HttpSession::on_body"),
     ("output", r"transcode_record$|write_response|FdSink|success_response|run_with_io|"
@@ -57,7 +59,8 @@ START_AND_EXIT = re.compile(r"execve|exit_group|do_exit|_dl_|dl_main")
 
 def name_of(symbol):
     """The function's name without template arguments or parameters;
-    transcode_field keeps its first argument, which says the field's type."""
+    transcode_field and the scalar helpers under it keep their first argument,
+    which says the field's type."""
     name, first_argument, argument, depth = [], None, [], 0
     for ch in symbol:
         if ch == "<":
@@ -78,7 +81,8 @@ def name_of(symbol):
         elif first_argument is None:
             argument.append(ch)
     name = "".join(name)
-    if name.endswith("transcode_field") and first_argument:
+    typed = ("transcode_field", "transcode_scalar", "copy_plain_scalar")
+    if name.endswith(typed) and first_argument:
         name += "<" + first_argument + ">"
     return name
 
