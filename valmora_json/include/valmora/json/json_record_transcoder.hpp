@@ -301,8 +301,10 @@ struct GatheredMembers {
     return read;
   }
 
+  // In line, as g++ leaves some of a large record's members out of line:
+  // the prefix is then no longer a copy of a known size.
   template <std::size_t I, bool First>
-  void write_member(JsonTextAppender& out, std::string_view values) {
+  [[gnu::always_inline]] void write_member(JsonTextAppender& out, std::string_view values) {
     constexpr const auto& prefix = kMemberPrefix<Record, I, First>;
     out.raw(std::string_view(prefix.data(), prefix.size()));
     if (present & (std::uint32_t{1} << I)) {
