@@ -180,7 +180,7 @@ void print_report(const std::vector<ScenarioFigures>& scenarios, const StartupFi
     }
     json += "}";
   }
-  const std::string latency_json = latency.empty() ? "" : print_latency_report(latency);
+  const std::string latency_json = latency.empty() ? "" : print_latency_report(latency, goals);
   const std::string compression_json =
       compression.empty() ? "" : print_compression_report(compression, goals);
   const double server_start = median_ns_as_ms(startup.server_ns);
@@ -191,6 +191,9 @@ void print_report(const std::vector<ScenarioFigures>& scenarios, const StartupFi
       "start-up to the first answer: %.1f ms vs %.1f ms for one curl -s (%.2f x; at most %.1f x: "
       "%s)\n",
       server_start, curl_start, startup_ratio, kStartupToCurlGoal, goal_verdict(startup_met));
+  goals.push_back("start-up to the first answer: " + fixed(startup_ratio, 2) +
+                  " x one curl -s, at most " + fixed(kStartupToCurlGoal, 1) +
+                  " x: " + goal_verdict(startup_met));
   if (!goals.empty()) {
     std::printf("goals\n");
     for (const std::string& goal : goals) std::printf("  %s\n", goal.c_str());

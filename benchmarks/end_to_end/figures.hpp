@@ -23,7 +23,7 @@ struct Sample {
 };
 
 // The goals that the large pages and the start-up are held to.
-inline constexpr double kLargePageTimeToFloorGoal = 3.0;  // at most, in multiples
+inline constexpr double kLargePageTimeToFloorGoal = 1.5;  // at most, in multiples
 inline constexpr double kLargePagePeakToBodyGoal = 2.0;   // peak RSS at most, in bodies
 inline constexpr double kStartupToCurlGoal = 1.2;         // at most, in multiples
 

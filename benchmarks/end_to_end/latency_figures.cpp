@@ -35,7 +35,8 @@ std::string goal_text(const LatencyLevel& level, const Speedup& server) {
 
 }  // namespace
 
-std::string print_latency_report(const std::vector<LatencyFigures>& scenarios) {
+std::string print_latency_report(const std::vector<LatencyFigures>& scenarios,
+                                 std::vector<std::string>& goals) {
   std::string json = "[";
   for (const LatencyFigures& s : scenarios) {
     std::printf("%s: %zu GETs of the 20-item page, each answered %lld ms late, written at once\n",
@@ -64,9 +65,16 @@ std::string print_latency_report(const std::vector<LatencyFigures>& scenarios) {
                           server.median, server.lowest, server.highest, curl_rps, curl.median);
       json += entry;
       if (level.goal > 0.0) {
+        const bool met = server.median >= level.goal;
         (void)std::snprintf(entry, sizeof entry, R"(,"goal_ratio":%.1f,"goal_met":%s)", level.goal,
-                            json_bool(server.median >= level.goal));
+                            json_bool(met));
         json += entry;
+        (void)std::snprintf(entry, sizeof entry,
+                            "%s, %zu in flight: %.2f x the requests per second of one, at least "
+                            "%.0f x: %s",
+                            s.name.c_str(), level.in_flight, server.median, level.goal,
+                            goal_verdict(met));
+        goals.emplace_back(entry);
       }
       json += "}";
     }

@@ -26,7 +26,9 @@ struct LatencyFigures {
   std::vector<LatencyLevel> levels;  // the first is one in flight
 };
 
-// A table per scenario for people; returns the same figures as a JSON array.
-std::string print_latency_report(const std::vector<LatencyFigures>& scenarios);
+// A table per scenario for people, and a line in `goals` for each level
+// with a goal; returns the same figures as a JSON array.
+std::string print_latency_report(const std::vector<LatencyFigures>& scenarios,
+                                 std::vector<std::string>& goals);
 
 }  // namespace valmora::end_to_end
