@@ -212,14 +212,16 @@ class MemberValuesAtDepth {
 template <class Record>
 struct GatheredMembers {
   struct Span {
-    std::size_t begin = 0;
-    std::size_t end = 0;
+    std::size_t begin;
+    std::size_t end;
   };
 
   explicit GatheredMembers(RecordScratch& scratch) : texts(scratch) {}
 
   MemberValuesAtDepth texts;
-  std::array<Span, kMemberCount<Record>> spans{};
+  // Left unset until its member is read: only a span whose bit is in
+  // `present` is ever read, and clearing them all cost a store loop per record.
+  std::array<Span, kMemberCount<Record>> spans;
   std::uint32_t present = 0;  // one bit per member read
 
   bool read(std::size_t index, RecordReader& context) {
