@@ -187,6 +187,20 @@ TEST(JsonReaderTest, TakeMemberTakesOnlyTheExactName) {
   EXPECT_TRUE(reader.finish());
 }
 
+// Member names and runs are compared by word-sized loads that overlap:
+// a difference at any place of a run of any size must show.
+TEST(JsonReaderTest, SameBytesSeesADifferenceAnywhere) {
+  const std::string text = "abcdefghijklmnopqrstuvwxyz0123456789";
+  for (std::size_t size = 0; size <= text.size(); ++size) {
+    EXPECT_TRUE(detail::same_bytes(text.data(), std::string(text).data(), size)) << size;
+    for (std::size_t place = 0; place < size; ++place) {
+      std::string other = text;
+      other[place] = '"';
+      EXPECT_FALSE(detail::same_bytes(text.data(), other.data(), size)) << size << " " << place;
+    }
+  }
+}
+
 // take_member_run takes a member where take_member's test of compact text
 // would, to the same offset, and leaves anything else (blanks, other
 // names, a run cut by the end of the text) untouched, as if never tried.

@@ -1,14 +1,16 @@
 // libFuzzer entry for reading a price page as its body arrives: cut into
 // pieces at points the input chooses and read straight into its text, the
 // body must end as decoding it whole does, failing alike or giving the
-// bytes that writing that page gives; and read again with item fields that
-// the input chooses, the bytes that pruning that page's text gives.
+// bytes that writing that page gives; with blanks around every token, it
+// must decode alike too; and read again with item fields that the input
+// chooses, the bytes that pruning that page's text gives.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "pages/blank_spaced_json.hpp"
 #include "pruned_page_text.hpp"
 #include "valmora/json/json_record_writer.hpp"
 #include "valmora/product_api/domain/product_price_item_fields.hpp"
@@ -57,6 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto text = text_reader.finish();
   const auto whole = product_api::decode_current_day_product_prices_page(body);
   if (text.has_value() != whole.has_value()) __builtin_trap();
+  // With blanks around every token, no member is taken as the run of its
+  // compact text: each name is read whole, and the page must be the same.
+  const auto spaced = product_api::decode_current_day_product_prices_page(
+      valmora::test_support::blank_spaced_json(body));
+  if (spaced.has_value() != whole.has_value() || (whole && *spaced != *whole)) __builtin_trap();
   if (text) {
     std::string expected;
     valmora::json::write_record(expected, *whole);

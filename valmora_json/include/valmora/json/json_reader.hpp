@@ -38,9 +38,22 @@ inline const char* skip_blanks(const char* p, const char* end) noexcept {
 
 // Equality of two byte runs, for short ones such as member names, without a
 // library call: eight bytes at a time, the last eight overlapping the ones
-// before.
-inline bool same_bytes(const char* a, const char* b, std::size_t size) noexcept {
+// before; four and four overlapping below eight. Inlined, as it is called
+// once per member.
+[[gnu::always_inline]] inline bool same_bytes(const char* a, const char* b,
+                                              std::size_t size) noexcept {
   if (size < 8) {
+    if (size >= 4) {
+      std::uint32_t x = 0;
+      std::uint32_t y = 0;
+      std::uint32_t last_x = 0;
+      std::uint32_t last_y = 0;
+      std::memcpy(&x, a, 4);
+      std::memcpy(&y, b, 4);
+      std::memcpy(&last_x, a + size - 4, 4);
+      std::memcpy(&last_y, b + size - 4, 4);
+      return x == y && last_x == last_y;
+    }
     for (std::size_t i = 0; i < size; ++i) {
       if (a[i] != b[i]) return false;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -152,10 +153,8 @@ struct MemberRule {
 // A name that stands in JSON text as it is, with nothing to escape: only
 // such a name can be matched as the bytes of its run.
 constexpr bool is_plain_name(std::string_view name) {
-  for (const char c : name) {
-    if (c < ' ' || c > '~' || c == '"' || c == '\\') return false;
-  }
-  return !name.empty();
+  return std::ranges::all_of(name,
+                             [](char c) { return c >= ' ' && c <= '~' && c != '"' && c != '\\'; });
 }
 
 // `,"name":` for member I of Record, made at compile time, so that finding
@@ -163,7 +162,7 @@ constexpr bool is_plain_name(std::string_view name) {
 template <class Record, std::size_t I>
 constexpr auto member_run() {
   constexpr std::string_view name = kMember<Record, I>.wire_name;
-  static_assert(is_plain_name(name), "a wire name is plain printable ASCII, not empty");
+  static_assert(is_plain_name(name), "a wire name is plain printable ASCII");
   std::array<char, name.size() + 4> run{};
   run[0] = ',';
   run[1] = '"';
