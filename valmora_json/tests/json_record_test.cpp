@@ -257,6 +257,103 @@ TEST(JsonRecordRead, CompactAndBlankSpacedBodiesReadAlike) {
   }
 }
 
+// Members in table order are taken as one sequence of steps, each
+// member's run in turn; at the first thing that is not the next run the
+// general loop goes on from there. The compact body (the sequence as far as
+// it goes) and the blank-spaced one (the loop from the first member) must
+// read alike, with the same error text, wherever the sequence stops.
+TEST(JsonRecordRead, TableOrderSequenceHandsOverAlikeAtEveryPlace) {
+  struct Case {
+    const char* name;
+    std::string shop;   // one Shop, in compact text
+    std::string error;  // empty: read
+    bool cut = false;   // the body ends inside the shop
+  };
+  const std::string street = R"("street":{"name":"a","no":1})";
+  const std::vector<Case> cases = {
+      {"all members in table order",
+       R"({"shopId":"s","rating":2,)" + street + R"(,"branches":[["b",2]],"tags":["t"]})", ""},
+      {"optional and omittable members absent", R"({"shopId":"s",)" + street + "}", ""},
+      {"only the last omittable member", R"({"shopId":"s",)" + street + R"(,"tags":[]})", ""},
+      {"an optional member as the first one", R"({"rating":null,"shopId":"s",)" + street + "}", ""},
+      {"handed over at the first member", "{" + street + R"(,"shopId":"s"})", ""},
+      {"handed over in the middle", R"({"shopId":"s","tags":["t"],"rating":1,)" + street + "}", ""},
+      {"handed over at the last member",
+       R"({"shopId":"s","rating":1,)" + street + R"(,"tags":[],"branches":[]})", ""},
+      {"an unknown member in the middle",
+       R"({"shopId":"s","x":{"shopId":1},"rating":1,)" + street + "}", ""},
+      {"an unknown member after all", R"({"shopId":"s",)" + street + R"(,"tags":[],"x":1})", ""},
+      {"a skipped optional member after all", R"({"shopId":"s",)" + street + R"(,"rating":3})", ""},
+      {"blanks before the end", R"({"shopId":"s",)" + street + " }", ""},
+      {"blanks in the middle", R"({"shopId":"s", "rating":1,)" + street + "}", ""},
+      {"an escaped name in the middle", R"({"shopId":"s","r\u0061ting":1,)" + street + "}", ""},
+      {"a duplicate right after the sequence",
+       R"({"shopId":"s","rating":1,)" + street + R"(,"branches":[],"tags":[],"tags":[]})",
+       "duplicate field `tags`"},
+      {"a duplicate of the first member after the sequence",
+       R"({"shopId":"s",)" + street + R"(,"shopId":"t"})", "duplicate field `shopId`"},
+      {"a duplicate inside the sequence", R"({"shopId":"s","rating":1,"rating":2,)" + street + "}",
+       "duplicate field `rating`"},
+      {"a required member missing at the end", R"({"shopId":"s","rating":1})",
+       "missing field `street`"},
+      {"a required member missing in the middle", R"({"shopId":"s","tags":[]})",
+       "missing field `street`"},
+      {"an empty object", "{}", "missing field `shopId`"},
+      {"a fault in a value of the sequence", R"({"shopId":"s","rating":"1",)" + street + "}",
+       "invalid number"},
+      {"a comma before the end", R"({"shopId":"s",)" + street + ",}", "expected a member name"},
+      {"cut inside the first run", R"({"shop)", "unterminated string", true},
+      {"cut inside a later run", R"({"shopId":"s","rat)", "unterminated string", true},
+      {"cut after a run", R"({"shopId":"s","rating":)", "unexpected end of text, expected a value",
+       true},
+      {"cut before the end", R"({"shopId":"s",)" + street, "unterminated object", true},
+      {"positional form", R"(["s",1,["a",1]])", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Twice in a list, and after a shop in another order, so that the
+    // guess of the loop has been both table order and otherwise.
+    const std::string other = R"({"tags":[],)" + street + R"(,"shopId":"o"})";
+    const std::vector<std::string> bodies =
+        c.cut ? std::vector<std::string>{"[" + c.shop, "[" + other + "," + c.shop}
+              : std::vector<std::string>{"[" + c.shop + "]", "[" + c.shop + "," + c.shop + "]",
+                                         "[" + other + "," + c.shop + "]"};
+    for (const std::string& compact : bodies) {
+      const std::string spaced = test_support::blank_spaced_json(compact);
+      const auto read = decode_record_list<Shop>(compact);
+      const auto spaced_read = decode_record_list<Shop>(spaced);
+      ASSERT_EQ(read.has_value(), c.error.empty()) << compact;
+      ASSERT_EQ(spaced_read.has_value(), read.has_value()) << spaced;
+      if (!read) {
+        EXPECT_EQ(read.error().message, c.error) << compact;
+        EXPECT_EQ(spaced_read.error().message, c.error) << spaced;
+        continue;
+      }
+      EXPECT_EQ(*spaced_read, *read) << spaced;
+      for (const std::string* body : {&compact, &spaced}) {
+        const auto shops = decode_record_list<Shop>(*body);
+        ASSERT_TRUE(shops.has_value());
+        std::string expected;
+        JsonTextAppender out(expected);
+        for (const Shop& shop : *shops) write_record(out, shop);
+        out.flush();
+        RecordReader context(*body);
+        std::string text;
+        JsonTextAppender transcoded(text);
+        ASSERT_TRUE(context.succeeded(context.reader.begin_array()));
+        for (;;) {
+          auto more = context.reader.next_element();
+          ASSERT_TRUE(more.has_value());
+          if (!*more) break;
+          ASSERT_TRUE(detail::transcode_record_into<Shop>(context, transcoded)) << *body;
+        }
+        transcoded.flush();
+        EXPECT_EQ(text, expected) << *body;
+      }
+    }
+  }
+}
+
 TEST(JsonRecordWrite, AnswerNamesInByteOrderWithEveryMember) {
   std::string text = "[";
   JsonTextAppender out(text);

@@ -167,19 +167,29 @@ template <class Record>
 inline constexpr std::array<std::size_t, kMemberCount<Record>> kAnswerOrder =
     answer_order<Record>();
 
+template <class T>
+inline constexpr bool kIsIndexConstant = false;
+template <std::size_t I>
+inline constexpr bool kIsIndexConstant<std::integral_constant<std::size_t, I>> = true;
+
 // Calls `call(std::integral_constant<std::size_t, I>{})` for the member I
 // that is `index`, and gives what it returns (false for no member). The
 // fold compares `index` with each member's index in turn; one branch per
 // member lets the compiler inline each member's call, where an indirect
-// call through a table would not.
-template <class Record, class Call>
-bool call_member_at(std::size_t index, Call call) {
-  return [&]<std::size_t... I>(std::index_sequence<I...>) {
-    bool done = false;
-    (void)((index == I && (done = call(std::integral_constant<std::size_t, I>{}), true)) || ...);
-    return done;
+// call through a table would not. An `index` known at compile time (an
+// integral_constant) is called directly.
+template <class Record, class Index, class Call>
+bool call_member_at(Index index, Call call) {
+  if constexpr (kIsIndexConstant<Index>) {
+    return call(index);
+  } else {
+    return [&]<std::size_t... I>(std::index_sequence<I...>) {
+      bool done = false;
+      (void)((index == I && (done = call(std::integral_constant<std::size_t, I>{}), true)) || ...);
+      return done;
+    }
+    (std::make_index_sequence<kMemberCount<Record>>{});
   }
-  (std::make_index_sequence<kMemberCount<Record>>{});
 }
 
 template <class Field, class Other>

@@ -212,8 +212,8 @@ inline constexpr std::uint32_t kRequiredMembers =
     required_members<Record>(std::make_index_sequence<kMemberCount<Record>>{});
 
 // Reads the member at `index` of Record.
-template <class Record>
-bool read_member_at(std::size_t index, RecordReader& context, Record& out) {
+template <class Record, class Index>
+bool read_member_at(Index index, RecordReader& context, Record& out) {
   return call_member_at<Record>(
       index, [&](auto member) { return read_member<Record, member()>(context, out); });
 }
@@ -433,8 +433,47 @@ bool read_all_members(Step step) {
   }
 }
 
+// One step of read_in_table_order: member I, when its run stands next. A
+// member that may be missing is passed over when another run stands there.
+// Gives true to go on with the next member, false when the record is
+// handed over or has failed (`step` says which).
+template <class Record, std::size_t I, class ReadValue>
+[[gnu::always_inline]] inline bool take_in_table_order(RecordReader& context,
+                                                       ObjectProgress<Record>& progress,
+                                                       ReadValue& read_value, MemberStep& step) {
+  constexpr std::string_view run(kMemberRun<Record, I>.data(), kMemberRun<Record, I>.size());
+  if (!context.reader.take_member_run(run)) {
+    return kMember<Record, I>.presence != Presence::Required;
+  }
+  progress.seen |= std::uint32_t{1} << I;
+  progress.previous = I;
+  if (read_value(std::integral_constant<std::size_t, I>{})) return true;
+  step = MemberStep::Failed;
+  return false;
+}
+
+// The fast path in front of next_member_by for an object of Record whose
+// "{" is consumed. Remotes send the members in table order, so each
+// member's run is tried in turn, as a constant, and its value read by a
+// call for that member alone; then the object's end. At the first thing
+// that is not the next member's run (blanks, another member, an unknown
+// one, the end of the text held now) it gives Read, and `progress` says
+// what was read, for the loop to go on from there exactly as it would.
+template <class Record, class ReadValue>
+MemberStep read_in_table_order(RecordReader& context, ObjectProgress<Record>& progress,
+                               ReadValue& read_value) {
+  MemberStep step = MemberStep::Read;
+  const bool all_taken = [&]<std::size_t... I>(std::index_sequence<I...>) {
+    return (take_in_table_order<Record, I>(context, progress, read_value, step) && ...);
+  }
+  (std::make_index_sequence<kMemberCount<Record>>{});
+  if (all_taken && context.reader.take_object_end()) return object_ended(context, progress);
+  return step;
+}
+
 // Reads one record of Record, in object or positional form, each member's
-// value by `read_value(index)`.
+// value by `read_value(index)`, where `index` is a std::size_t or, on the
+// fast path, a std::integral_constant.
 template <class Record, class ReadValue>
 bool read_record_by(RecordReader& context, ReadValue read_value) {
   JsonReader& reader = context.reader;
@@ -451,7 +490,16 @@ bool read_record_by(RecordReader& context, ReadValue read_value) {
     if (!context.succeeded(reader.begin_object())) return false;
   }
   ObjectProgress<Record> progress;
-  return read_all_members([&] { return next_member_by(context, progress, read_value); });
+  switch (read_in_table_order(context, progress, read_value)) {
+    case MemberStep::Read:
+      return read_all_members([&] { return next_member_by(context, progress, read_value); });
+    case MemberStep::Ended:
+      return true;
+    case MemberStep::ValueDue:
+    case MemberStep::Failed:
+      return false;
+  }
+  return false;
 }
 
 }  // namespace detail
@@ -461,7 +509,7 @@ bool read_record_by(RecordReader& context, ReadValue read_value) {
 template <LaidOutRecord Record>
 bool read_record(RecordReader& context, Record& out) {
   return detail::read_record_by<Record>(
-      context, [&](std::size_t index) { return detail::read_member_at(index, context, out); });
+      context, [&](auto index) { return detail::read_member_at(index, context, out); });
 }
 
 // A body holding exactly one Record.

@@ -275,14 +275,17 @@ struct GatheredMembers {
   std::array<Span, kMemberCount<Record>> spans;
   std::uint32_t present = 0;  // one bit per member read
 
-  bool read(std::size_t index, RecordReader& context) {
+  // `index` is a std::size_t or a std::integral_constant (read_record_by).
+  template <class Index>
+  bool read(Index index, RecordReader& context) {
     return read_by(index, [&](auto member, JsonTextAppender& text) {
       return transcode_member<Record, member()>(context, text);
     });
   }
 
   // read() for a record of which `selection` keeps a part.
-  bool read_selected(std::size_t index, RecordReader& context, const MemberSelection& selection) {
+  template <class Index>
+  bool read_selected(Index index, RecordReader& context, const MemberSelection& selection) {
     return read_by(index, [&](auto member, JsonTextAppender& text) {
       return transcode_selected_member<Record, member()>(context, text, selection);
     });
@@ -290,14 +293,15 @@ struct GatheredMembers {
 
   // Writes the value of the member at `index` by `transcode(member, text)`
   // and keeps where its text lies.
-  template <class Transcode>
-  bool read_by(std::size_t index, Transcode transcode) {
+  template <class Index, class Transcode>
+  bool read_by(Index index, Transcode transcode) {
     JsonTextAppender& text = texts.out();
     const std::size_t begin = text.size();
     const bool read =
         call_member_at<Record>(index, [&](auto member) { return transcode(member, text); });
-    spans[index] = Span{begin, text.size()};
-    present |= std::uint32_t{1} << index;
+    const std::size_t at = index;
+    spans[at] = Span{begin, text.size()};
+    present |= std::uint32_t{1} << at;
     return read;
   }
 
@@ -356,8 +360,7 @@ struct GatheredMembers {
 template <LaidOutRecord Record>
 bool transcode_record_into(RecordReader& context, JsonTextAppender& out) {
   GatheredMembers<Record> members(context.scratch);
-  if (!read_record_by<Record>(context,
-                              [&](std::size_t index) { return members.read(index, context); })) {
+  if (!read_record_by<Record>(context, [&](auto index) { return members.read(index, context); })) {
     return false;
   }
   members.write_in_answer_order(out);
@@ -368,9 +371,8 @@ template <LaidOutRecord Record>
 bool transcode_selected_record_into(RecordReader& context, JsonTextAppender& out,
                                     const MemberSelection& selection) {
   GatheredMembers<Record> members(context.scratch);
-  if (!read_record_by<Record>(context, [&](std::size_t index) {
-        return members.read_selected(index, context, selection);
-      })) {
+  if (!read_record_by<Record>(
+          context, [&](auto index) { return members.read_selected(index, context, selection); })) {
     return false;
   }
   members.write_kept_in_answer_order(out, selection.kept);
