@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
+#include "valmora/base/concat.hpp"
 #include "valmora/json/json_writer.hpp"
 
 namespace valmora::json {
@@ -52,6 +54,34 @@ TEST(JsonTextAppenderTest, GivesTheWritersTextAcrossBufferEdges) {
   appender.flush();
   EXPECT_EQ(appended.size(), expected.size());
   EXPECT_TRUE(appended == expected);
+}
+
+// A prefix is the text raw() would append of it, whether copied by the
+// fixed move or not: prefixes of texts of every length up to past that
+// move's size, each appended after a text that leaves the buffer's edge at
+// every place near it (the buffer holds 16384 bytes). The bytes the move
+// copies past a prefix never show, in the string or in the buffered text.
+TEST(JsonTextAppenderTest, AppendsPrefixesAsRawAcrossTheBufferEdge) {
+  constexpr std::string_view kSource = "0123456789abcdefghijklmnopqrstuvwxyz!#$%&()*+-";
+  for (std::size_t before = 16384 - 40; before <= 16384 + 4; ++before) {
+    for (std::size_t length = 0; length <= kSource.size(); ++length) {
+      const std::string_view text = kSource.substr(0, length);
+      for (const std::size_t size : {std::size_t{0}, length / 2, length}) {
+        const std::string filler(before, 'f');
+        const std::string expected =
+            concat({filler, text.substr(0, size), ",", text.substr(0, size)});
+        std::string appended;
+        JsonTextAppender appender(appended);
+        appender.raw(filler);
+        appender.raw_prefix(text, size);
+        appender.raw(",");
+        appender.raw_prefix(text, size);
+        EXPECT_TRUE(appended + std::string(appender.buffered()) == expected);
+        appender.flush();
+        EXPECT_TRUE(appended == expected) << before << " " << length << " " << size;
+      }
+    }
+  }
 }
 
 // The tail is handed over by the owner's flush(), never by the destructor,

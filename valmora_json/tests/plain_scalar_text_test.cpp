@@ -208,6 +208,87 @@ TEST(PlainNumberText, AgreesWithTheReaderOnRandomDecimals) {
   EXPECT_GT(taken, 50000U);
 }
 
+// The digit runs found a word at a time end where the byte loop ends them:
+// a run of every length from every start, ended by each kind of byte (the
+// neighbours of '0' and '9', bytes past 0x7F, and bytes that carry when 6 is
+// added) or by the end of the text.
+TEST(PlainNumberText, DigitRunsByWordsEndWhereTheByteLoopEnds) {
+  const std::vector<std::string> enders = {
+      "", "/", ":", ".", "-", "e", " ", "a", std::string(1, '\0'), "\x80", "\xb0", "\xfa", "\xff"};
+  for (std::size_t start = 0; start <= 9; ++start) {
+    for (std::size_t digits = 0; digits <= 40; ++digits) {
+      for (const std::string& ender : enders) {
+        for (std::size_t after = 0; after <= 17; ++after) {
+          std::string text(start, 'x');
+          for (std::size_t i = 0; i < digits; ++i) {
+            text += static_cast<char>('0' + (i * 7 + start) % 10);
+          }
+          // An even count of bytes after is of digits, an odd one of 0xFF.
+          const bool digits_after = after % 2 == 0;
+          text += ender;
+          text += std::string(after, digits_after ? '5' : '\xff');
+          const std::size_t expected = detail::skip_digits_bytewise(text, start);
+          const std::size_t run = digits + (ender.empty() && digits_after ? after : 0);
+          ASSERT_EQ(expected, start + run) << text;
+          EXPECT_EQ(detail::skip_digits_by_8(text, start), expected) << text;
+          const std::string_view from_start = std::string_view(text).substr(start);
+          EXPECT_EQ(detail::skip_digits(from_start, detail::digit_window(from_start), 0),
+                    expected - start)
+              << text;
+          EXPECT_EQ(detail::skip_digits(text, detail::digit_window(text), start), expected) << text;
+        }
+      }
+    }
+  }
+}
+
+// The numbers of the table and numbers with digits at every place of a word,
+// each followed by every count of bytes up to past a word, so that the end
+// of the text falls at every place after them: whether one is taken and how
+// it is written never depends on what follows its ending byte.
+TEST(PlainNumberText, DecidesAlikeWhereverTheTextEnds) {
+  std::vector<std::string> numbers;
+  for (const NumberCase& number : kNumberCases) numbers.emplace_back(number.text);
+  constexpr std::string_view kDigits = "98765432100000000000123";
+  for (std::size_t length = 1; length <= kDigits.size(); ++length) {
+    const std::string digits(kDigits.substr(kDigits.size() - length));
+    for (std::size_t point = 1; point <= length; ++point) {
+      std::string number = digits.substr(0, point);
+      if (number.size() > 1 && number.front() == '0') continue;
+      if (point < length) number = concat({number, ".", digits.substr(point)});
+      numbers.push_back(number);
+      numbers.push_back(concat({"-", number}));
+    }
+    numbers.push_back(concat({"0.", digits}));
+  }
+  std::size_t taken = 0;
+  for (const std::string& number : numbers) {
+    for (const std::string_view closing : {",", "}", "]", " ", "e", ""}) {
+      const std::string complete = concat({number, closing});
+      const PlainNumberText alone = plain_number_text(complete);
+      if (alone.size != 0) ++taken;
+      for (std::size_t after = 0; after <= 20; ++after) {
+        for (const char filler : {'7', ',', '\xff'}) {
+          const std::string body = concat({complete, std::string(after, filler)});
+          const PlainNumberText followed = plain_number_text(body);
+          if (closing.empty() && after != 0 && filler != '\xff') {
+            continue;  // the filler goes on the number or ends it
+          }
+          EXPECT_EQ(followed.size, alone.size) << body;
+          EXPECT_EQ(followed.kept, alone.kept) << body;
+          EXPECT_EQ(followed.point_zero, alone.point_zero) << body;
+          plain_number_agrees(body);
+        }
+      }
+    }
+    // Cut anywhere before its ending byte, a number is the reader's.
+    for (std::size_t cut = 0; cut <= number.size(); ++cut) {
+      EXPECT_EQ(plain_number_text(std::string_view(number).substr(0, cut)).size, 0U) << number;
+    }
+  }
+  EXPECT_GT(taken, 250U);
+}
+
 // The string at the start of `body` as the transcoder reads it through the
 // reader, when the reader takes it without unescaping.
 std::optional<ReadValue> unescaped_string_by_reader(std::string_view body) {

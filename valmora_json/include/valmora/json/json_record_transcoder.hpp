@@ -118,13 +118,13 @@ bool copy_plain_scalar(JsonReader& reader, std::string_view due, JsonTextAppende
   if constexpr (std::is_same_v<T, std::string>) {
     const std::size_t size = plain_string_size(due);
     if (size == 0) return false;
-    out.raw(due.substr(0, size));
+    out.raw_prefix(due, size);
     reader.value_was_read(size);
   } else {
     static_assert(std::is_same_v<T, double>);
     const PlainNumberText number = plain_number_text(due);
     if (number.size == 0) return false;
-    out.raw(due.substr(0, number.kept));
+    out.raw_prefix(due, number.kept);
     if (number.point_zero) out.raw(".0");
     reader.value_was_read(number.size);
   }

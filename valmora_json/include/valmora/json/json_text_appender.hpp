@@ -50,6 +50,19 @@ class JsonTextAppender {
     used_ += text.size();
   }
 
+  // Appends the first `size` bytes of `text` as raw() does. A short prefix
+  // of a text that holds kPrefixCopy bytes, where as many fit, is copied as
+  // one move of that fixed size instead of a call of unknown size: the
+  // bytes after the prefix land in the free room, which later text covers.
+  [[gnu::always_inline]] void raw_prefix(std::string_view text, std::size_t size) {
+    if (size <= kPrefixCopy && text.size() >= kPrefixCopy && room() >= kPrefixCopy) {
+      std::memcpy(buffer_.data() + used_, text.data(), kPrefixCopy);
+      used_ += size;
+      return;
+    }
+    raw(text.substr(0, size));
+  }
+
   // Appends `text` as raw() does. With a spill, a text of a whole spill or
   // more goes to it as it stands, after the text before it, instead of being
   // copied first.
@@ -120,6 +133,7 @@ class JsonTextAppender {
 
  private:
   static constexpr std::size_t kCapacity = 16384;
+  static constexpr std::size_t kPrefixCopy = 32;
   static constexpr std::size_t kMaxIntegerSize = 20;
 
   std::size_t room() const noexcept { return kCapacity - used_; }

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "valmora/base/ascii.hpp"
+#include "valmora/json/plain_byte_runs.hpp"
 
 // The common scalars of a body whose written text follows from their bytes
 // alone, for the record transcoder to copy without reading them through
@@ -24,13 +25,6 @@ struct PlainNumberText {
   bool point_zero = false;
 };
 
-namespace detail {
-inline std::size_t skip_digits(std::string_view text, std::size_t at) noexcept {
-  while (at < text.size() && ascii::is_digit(text[at])) ++at;
-  return at;
-}
-}  // namespace detail
-
 // A number -?(0|[1-9][0-9]*)(\.[0-9]+)? followed by ',', '}' or ']', whose
 // value write_json_double writes from the same digits: the writer gives the
 // shortest digits that read back, and a decimal of at most 15 significant
@@ -42,17 +36,18 @@ inline std::size_t skip_digits(std::string_view text, std::size_t at) noexcept {
 inline PlainNumberText plain_number_text(std::string_view text) noexcept {
   constexpr std::size_t kMostSignificantDigits = 15;
   constexpr std::size_t kMostLeadingFractionZeros = 4;  // 0.00001 is 1e-5
+  const detail::DigitWindow window = detail::digit_window(text);
   std::size_t at = 0;
   if (at < text.size() && text[at] == '-') ++at;
   const std::size_t integer_begin = at;
   if (at == text.size() || !ascii::is_digit(text[at])) return {};
-  at = text[at] == '0' ? at + 1 : detail::skip_digits(text, at);
+  at = text[at] == '0' ? at + 1 : detail::skip_digits(text, window, at);
   const std::size_t integer_digits = at - integer_begin;
   std::size_t fraction_begin = at;
   std::size_t fraction_end = at;
   if (at < text.size() && text[at] == '.') {
     fraction_begin = at + 1;
-    fraction_end = detail::skip_digits(text, fraction_begin);
+    fraction_end = detail::skip_digits(text, window, fraction_begin);
     if (fraction_end == fraction_begin) return {};
     at = fraction_end;
   }
