@@ -29,9 +29,11 @@ SERVER_PHASES = [
     ("ordering", r"transcode_record_into$|transcode_selected_record_into$|GatheredMembers|"
                  r"MemberValuesAtDepth|left_out_value_text"),
     ("member lookup", r"next_member_by$|next_positional_by$|read_record_by$|take_member|"
+                      r"read_in_table_order|find_member_by_name|object_ended|member_failed|"
                       r"next_member$|find_rule|call_member_at|read_member_at|RecordScratch::kept"),
     ("numbers", r"scan_number|read_double|transcode_field<double>|OptionalNumber|"
                 r"transcode_scalar<double>|copy_plain_scalar<double>|plain_number_text|"
+                r"skip_digits|digit_mask|digit_window|leading_digits_of_8|"
                 r"written_form_of_number|format_json_double|to_chars|read_unsigned|"
                 r"JsonTextAppender::number|JsonTextAppender::integer"),
     ("strings", r"scan_string|scan_escape|StringCopy|read_string|"
