@@ -348,6 +348,50 @@ TEST(JsonReaderTest, TakeObjectStartAndEndTakeOnlyABraceDueThere) {
   EXPECT_FALSE(array_reader.take_object_end());
 }
 
+// An array walked element by element: by take_array_start and
+// take_element_step where they settle it and begin_array and next_element
+// where they do not, or by the latter alone, must see the same elements,
+// end at the same place and fail alike.
+std::string array_walk(std::string_view text, bool fast) {
+  using Step = JsonReader::ElementStep;
+  JsonReader reader(text);
+  std::string walk;
+  if (!(fast && reader.take_array_start())) {
+    if (!reader.begin_array()) return "not an array";
+  }
+  for (;;) {
+    Step step = fast ? reader.take_element_step() : Step::Unsettled;
+    if (step == Step::Unsettled) {
+      auto more = reader.next_element();
+      if (!more) return walk + " failed: " + more.error().message;
+      step = *more ? Step::Next : Step::Ended;
+    }
+    if (step == Step::Ended) break;
+    if (!reader.skip_value()) return walk + " bad element";
+    walk += " element@" + std::to_string(reader.offset());
+  }
+  return walk + (reader.finish() ? " end" : " text after");
+}
+
+TEST(JsonReaderTest, TakeArrayStartAndElementStepWalkAsBeginArrayAndNextElement) {
+  const std::vector<std::string> texts = {
+      "[]", "[1]", "[1,2,3]", " [ 1 , 2 ] ", "[1 ,2]",   "[ ]",       "[1,]",
+      "[1", "[1,", "[1}",     "[1 2]",       "[[1],[]]", "[,1]",      "[]]",
+      "{}", "",    "[\"a\"]", "[1]x",        "[\n1\n]",  "[null,{}]",
+  };
+  for (const std::string& text : texts) {
+    EXPECT_EQ(array_walk(text, true), array_walk(text, false)) << text;
+  }
+  // Not inside an array, and where a value is due, nothing is settled.
+  JsonReader object_reader(R"({"a":[]})");
+  ASSERT_TRUE(object_reader.begin_object());
+  EXPECT_EQ(object_reader.take_element_step(), JsonReader::ElementStep::Unsettled);
+  ASSERT_TRUE(object_reader.take_member("a"));
+  EXPECT_EQ(object_reader.take_element_step(), JsonReader::ElementStep::Unsettled);
+  EXPECT_TRUE(object_reader.take_array_start());
+  EXPECT_EQ(object_reader.take_element_step(), JsonReader::ElementStep::Ended);
+}
+
 // take_null consumes a null value only; anything else stays for a read that
 // tells what it is or why it fails.
 TEST(JsonReaderTest, TakeNullTakesOnlyANullValue) {

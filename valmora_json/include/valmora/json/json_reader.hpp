@@ -178,6 +178,17 @@ class JsonReader {
   // the reader's position, and returns true; otherwise returns false and
   // changes nothing (next_member() then reads whatever comes).
   bool take_object_end() noexcept;
+  // The same for arrays: take_array_start() consumes "[" when the next
+  // value is an array (false otherwise, having passed only blanks, and
+  // begin_array() then reads or refuses what comes). take_element_step()
+  // takes what stands right at the reader's position in the innermost
+  // array: its "]" (Ended), or the "," before its next element, or nothing
+  // before its first (Next). Anything else (blanks, a fault, the end of the
+  // text held now) is Unsettled, with nothing taken: next_element() then
+  // reads or refuses it. For the lists of a record, without a Result.
+  enum class ElementStep : std::uint8_t { Next, Ended, Unsettled };
+  bool take_array_start();
+  ElementStep take_element_step() noexcept;
 
   // For a caller that reads a common value from its bytes where it stands
   // (the record transcoder's plain strings and numbers): the text held now
@@ -603,6 +614,38 @@ inline bool JsonReader::take_object_start() {
   first_in_container_ = true;
   value_expected_ = false;
   return true;
+}
+
+inline bool JsonReader::take_array_start() {
+  skip_whitespace();
+  if (!value_expected_ || position_ >= text_.size() || text_[position_] != '[') return false;
+  ++position_;
+  open_.push_back('[');
+  first_in_container_ = true;
+  value_expected_ = false;
+  return true;
+}
+
+inline JsonReader::ElementStep JsonReader::take_element_step() noexcept {
+  if (value_expected_ || open_.empty() || open_.back() != '[' || position_ >= text_.size()) {
+    return ElementStep::Unsettled;
+  }
+  const char c = text_[position_];
+  if (c == ']') {
+    ++position_;
+    open_.pop_back();
+    first_in_container_ = false;
+    return ElementStep::Ended;
+  }
+  if (first_in_container_) {
+    if (detail::is_space(c)) return ElementStep::Unsettled;
+  } else {
+    if (c != ',') return ElementStep::Unsettled;
+    ++position_;
+  }
+  first_in_container_ = false;
+  value_expected_ = true;
+  return ElementStep::Next;
 }
 
 inline bool JsonReader::take_object_end() noexcept {

@@ -72,13 +72,18 @@ inline void write_number_text(JsonTextAppender& out, std::string_view text, doub
 template <class TranscodeElement>
 bool transcode_list(RecordReader& context, JsonTextAppender& out,
                     TranscodeElement transcode_element) {
+  using Step = JsonReader::ElementStep;
   JsonReader& reader = context.reader;
-  if (!context.succeeded(reader.begin_array())) return false;
+  if (!reader.take_array_start() && !context.succeeded(reader.begin_array())) return false;
   out.raw("[");
   for (bool first = true;; first = false) {
-    auto more = reader.next_element();
-    if (!more) return context.succeeded(std::move(more));
-    if (!*more) break;
+    Step step = reader.take_element_step();
+    if (step == Step::Unsettled) {
+      auto more = reader.next_element();
+      if (!more) return context.succeeded(std::move(more));
+      step = *more ? Step::Next : Step::Ended;
+    }
+    if (step == Step::Ended) break;
     if (!first) out.raw(",");
     if (!transcode_element()) return false;
   }
