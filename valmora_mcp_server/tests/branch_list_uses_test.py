@@ -8,12 +8,15 @@ failing branch list is -32603 with the source's message.
 The program comes from the environment: VALMORA_MCP_SERVER.
 """
 
-import http.server
 import json
 import os
 import subprocess
-import threading
+import sys
 import unittest
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+sys.path.insert(0, os.path.join(ROOT, "test_support", "python"))
+from json_stand_in import JsonStandIn  # noqa: E402
 
 MCP_SERVER = os.environ["VALMORA_MCP_SERVER"]
 WAIT_SECONDS = 60
@@ -34,29 +37,18 @@ class CountingPriceApi:
 
     def __init__(self, status=200):
         self.branch_list_gets = 0
-        outer = self
+        self._status = status
+        self._stand_in = JsonStandIn(self._answer)
+        self.base_uri = self._stand_in.base_uri
 
-        class Handler(http.server.BaseHTTPRequestHandler):
-            def do_GET(self):  # noqa: N802 (the name http.server calls)
-                if self.path == "/api/vendor-branch":
-                    outer.branch_list_gets += 1
-                body = json.dumps(BRANCHES if status == 200 else {"error": "down"}).encode()
-                self.send_response(status)
-                self.send_header("Content-Type", "application/json")
-                self.send_header("Content-Length", str(len(body)))
-                self.end_headers()
-                self.wfile.write(body)
-
-            def log_message(self, *args):
-                pass
-
-        self._server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        threading.Thread(target=self._server.serve_forever, daemon=True).start()
-        self.base_uri = f"http://127.0.0.1:{self._server.server_address[1]}/"
+    def _answer(self, path):
+        if path == "/api/vendor-branch":
+            self.branch_list_gets += 1
+        body = BRANCHES if self._status == 200 else {"error": "down"}
+        return self._status, json.dumps(body).encode()
 
     def stop(self):
-        self._server.shutdown()
-        self._server.server_close()
+        self._stand_in.stop()
 
 
 def message(id_, method, params):

@@ -9,17 +9,17 @@ VALMORA_RPC_SERVER and VALMORA_LOCAL_PRICE_API.
 """
 
 import functools
-import http.server
 import json
 import os
 import selectors
 import subprocess
 import sys
-import threading
 import unittest
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "tools", "local_price_api"))
+sys.path.insert(0, os.path.join(ROOT, "test_support", "python"))
+from json_stand_in import JsonStandIn  # noqa: E402
 from local_price_api import LocalPriceApi  # noqa: E402
 
 MCP_SERVER = os.environ["VALMORA_MCP_SERVER"]
@@ -245,7 +245,8 @@ class McpServerProcess(unittest.TestCase):
         self.assertEqual(some["structuredContent"], {"product_prices": page})
 
     def test_a_result_longer_than_the_limit_is_a_tool_error_that_says_what_fits(self):
-        with LargePageServer() as large:
+        body = large_page(1000).encode()
+        with JsonStandIn(lambda path: (200, body)) as large:
             env = dict(os.environ, VALMORA_BASE_URI=large.base_uri)
             arguments = {"branchIds": ["1"], "size": 1000}
             rpc_line = rpc_answer(env, "product-prices.current-day.get", arguments)
@@ -345,37 +346,6 @@ def large_page(items):
                                "countrySpecifications": {"origin": ["AT"]}},
             "prices": [{"branchId": "1", "price": 1.5}]}
     return json.dumps({"page": 0, "size": items, "count": items, "content": [item] * items})
-
-
-class LargePageServer:
-    """A stand-in of the price API on 127.0.0.1 that answers every GET with
-    one very large page of prices."""
-
-    def __init__(self):
-        body = large_page(1000).encode()
-
-        class Handler(http.server.BaseHTTPRequestHandler):
-            def do_GET(self):
-                self.send_response(200)
-                self.send_header("Content-Type", "application/json")
-                self.send_header("Content-Length", str(len(body)))
-                self.end_headers()
-                self.wfile.write(body)
-
-            def log_message(self, *args):
-                pass
-
-        self._server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self._thread = threading.Thread(target=self._server.serve_forever, daemon=True)
-        self._thread.start()
-        self.base_uri = f"http://127.0.0.1:{self._server.server_address[1]}/"
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self._server.shutdown()
-        self._server.server_close()
 
 
 if __name__ == "__main__":

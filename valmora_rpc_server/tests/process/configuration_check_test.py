@@ -9,7 +9,6 @@ The programs come from the environment: VALMORA_RPC_SERVER,
 VALMORA_MCP_SERVER and VALMORA_LOCAL_PRICE_API.
 """
 
-import http.server
 import json
 import os
 import re
@@ -18,12 +17,13 @@ import socket
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import unittest
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "tools", "local_price_api"))
+sys.path.insert(0, os.path.join(ROOT, "test_support", "python"))
+from json_stand_in import JsonStandIn  # noqa: E402
 from local_price_api import LocalPriceApi  # noqa: E402
 
 PROGRAMS = [os.environ["VALMORA_RPC_SERVER"], os.environ["VALMORA_MCP_SERVER"]]
@@ -100,19 +100,9 @@ class Microsocks:
         self._process.wait()
 
 
-class EmptyVendorList(http.server.BaseHTTPRequestHandler):
+def empty_vendor_list(path):
     """A price API whose version answers and whose vendor list is empty."""
-
-    def do_GET(self):  # noqa: N802 (the name http.server calls)
-        body = json.dumps({"version": "1.0"} if self.path == "/api/version" else []).encode()
-        self.send_response(200)
-        self.send_header("Content-Type", "application/json")
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-
-    def log_message(self, *args):
-        pass
+    return 200, json.dumps({"version": "1.0"} if path == "/api/version" else []).encode()
 
 
 class ConfigurationCheck(unittest.TestCase):
@@ -227,15 +217,9 @@ class ConfigurationCheck(unittest.TestCase):
             "failed.\n"))
 
     def test_an_empty_vendor_list_leaves_the_prices_unchecked(self):
-        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), EmptyVendorList)
-        thread = threading.Thread(target=server.serve_forever, daemon=True)
-        thread.start()
-        try:
-            env = clean_environment(VALMORA_BASE_URI=f"http://127.0.0.1:{server.server_port}/")
+        with JsonStandIn(empty_vendor_list) as server:
+            env = clean_environment(VALMORA_BASE_URI=server.base_uri)
             run = check(PROGRAMS[0], env, "--check")
-        finally:
-            server.shutdown()
-            server.server_close()
         self.assertEqual(run.returncode, 1, run.stdout)
         sections = endpoint_sections(run.stdout)
         self.assertEqual(value_of(sections["vendors"], "body"), "decoded: 0 branches")
