@@ -240,6 +240,7 @@ class JsonReader {
   // JsonError. This keeps the hot loops free of Result values.
   bool take_value();
   bool begin_container(char open, const char* not_this_kind);
+  bool take_container_start(char open);
   Entry next_entry(const ContainerTexts& texts) noexcept;
   bool take_member_text(std::string_view name, bool blanks) noexcept;
   void skip_whitespace() noexcept;
@@ -606,21 +607,17 @@ inline bool JsonReader::take_member(std::string_view name) noexcept {
   return true;
 }
 
-inline bool JsonReader::take_object_start() {
-  skip_whitespace();
-  if (!value_expected_ || position_ >= text_.size() || text_[position_] != '{') return false;
-  ++position_;
-  open_.push_back('{');
-  first_in_container_ = true;
-  value_expected_ = false;
-  return true;
-}
+inline bool JsonReader::take_object_start() { return take_container_start('{'); }
 
-inline bool JsonReader::take_array_start() {
+inline bool JsonReader::take_array_start() { return take_container_start('['); }
+
+// begin_container without an error: the container is taken only when its
+// opening byte is due right after the blanks.
+inline bool JsonReader::take_container_start(char open) {
   skip_whitespace();
-  if (!value_expected_ || position_ >= text_.size() || text_[position_] != '[') return false;
+  if (!value_expected_ || position_ >= text_.size() || text_[position_] != open) return false;
   ++position_;
-  open_.push_back('[');
+  open_.push_back(open);
   first_in_container_ = true;
   value_expected_ = false;
   return true;
